@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "services/DebugLog.h"
+
+namespace vantix {
+
+DebugLog &DebugLog::instance()
+{
+    static DebugLog log;
+    return log;
+}
+
+void DebugLog::write(int level, const QString &text)
+{
+    emit line(level, text);
+}
+
+void DebugLog::reportError(int code, const QString &context)
+{
+    emit error(code, context);
+}
+
+} // namespace vantix
