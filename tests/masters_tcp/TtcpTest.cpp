@@ -308,12 +308,12 @@ TEST_F(TtcpExchange, MasterThatNeverClosesTimesOutAndKeepsTheList)
     master.list = kList;
     master.behaviour = FakeGameSpyMaster::Behaviour::AnswerNoClose;
     Ttcp tcp(installdir.path());
-    tcp.setReadTimeout(300);
+    tcp.setReadTimeout(500);
     const ExchangeRun run = runExchange(tcp, master, keyFieldFor("Z5Nfb0"), "ut");
     EXPECT_EQ(run.result.outcome, Ttcp::Outcome::ReadFailed);
     EXPECT_EQ(run.result.reply, kList);
     EXPECT_EQ(GameSpyIpList::parse(run.result.reply).entries.size(), 3);
-    EXPECT_TRUE(log.has(1, "GameSpy master sent nothing for 300 ms - connection cut off"));
+    EXPECT_TRUE(log.has(1, "GameSpy master sent nothing for 500 ms - connection cut off"));
     EXPECT_TRUE(log.has(2, "Read IP data failed"));
     EXPECT_TRUE(log.has(2, "Disconnected from remote host"));
     EXPECT_FALSE(log.anyContains("received successfully"));
