@@ -173,6 +173,8 @@ void Ttcp::onErrorOccurred(QAbstractSocket::SocketError error)
     case Phase::Greeting:
         answerGreeting(m_socket->read(kMaxGreetingBytes));
         break;
+    case Phase::Answering:
+        break; // the sending that follows finds the socket closed
     case Phase::Reading:
         readReply();
         if (m_phase == Phase::Reading)
@@ -215,6 +217,7 @@ void Ttcp::answerGreeting(const QByteArray &received)
 {
     if (m_phase != Phase::Greeting)
         return;
+    m_phase = Phase::Answering;
     m_readTimer.stop();
     m_greeting = trimBlanks(received);
     if (debugMode())
@@ -228,6 +231,10 @@ void Ttcp::answerGreeting(const QByteArray &received)
         validation = compute_validation(challengeFromGreeting(m_greeting), key);
     key.fill('\0');
     m_keyField.clear();
+    if (m_phase != Phase::Answering)
+        return; // ended (aborted, timed out) while the user was being told
+    // The rest of a greeting that came in pieces is no part of the reply.
+    m_socket->skip(m_socket->bytesAvailable());
 
     const QByteArray validate = validationLine(m_gameName, m_location, validation);
     const QByteArray list = listRequestLine(m_gameName, m_filter);
@@ -302,7 +309,7 @@ void Ttcp::finish(Outcome outcome, const QString &errorString)
     else if (wasReading && outcome != Outcome::Aborted)
         debugLog(LevelMilestone, QStringLiteral("Read IP data failed"));
     if (wasReading)
-        reportHidden();
+        reportHidden(); // end of the transfer
     if (m_connected) {
         m_connected = false;
         m_socket->abort();
@@ -310,6 +317,8 @@ void Ttcp::finish(Outcome outcome, const QString &errorString)
     } else {
         m_socket->abort();
     }
+    // A failed connection leaves its last status on show; nothing follows it.
+    reportHidden();
     emit finished({outcome, m_reply, errorString});
 }
 

@@ -114,7 +114,9 @@ signals:
     void finished(const vantix::Ttcp::Result &result);
 
 private:
-    enum class Phase { Idle, Connecting, Greeting, Reading };
+    // Answering covers the validation: userMessage() receivers may run a
+    // modal message box, and socket events arriving meanwhile must wait.
+    enum class Phase { Idle, Connecting, Greeting, Answering, Reading };
 
     void onStateChanged(QAbstractSocket::SocketState state);
     void onConnected();

@@ -29,6 +29,15 @@ void FakeGameSpyMaster::onNewConnection()
     }
     if (!greeting.isEmpty())
         client->write(greeting);
+    if (!greetingTail.isEmpty()) {
+        QTimer::singleShot(50, this, [this] {
+            if (clientGone())
+                return;
+            m_client->write(greetingTail);
+            if (closeAfterGreetingTail)
+                m_client->disconnectFromHost();
+        });
+    }
 }
 
 void FakeGameSpyMaster::onClientData()

@@ -32,6 +32,8 @@ public:
     quint16 port() const { return m_server.serverPort(); }
 
     QByteArray greeting;             // empty: send no greeting at all
+    QByteArray greetingTail;         // sent 50 ms after the greeting, if any
+    bool closeAfterGreetingTail = false;
     QByteArray expectedValidateLine; // the line that earns the list
     QByteArray list;                 // sent when the validation matches
     QByteArray rejection = "\\error\\Validation failed\\final\\";

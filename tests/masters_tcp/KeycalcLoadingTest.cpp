@@ -2,10 +2,14 @@
 #include "FakeGameSpyMaster.h"
 #include "masters/KeycalcLoader.h"
 #include "masters/Ttcp.h"
+#include "services/DebugLog.h"
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using vantix::KeycalcLoader;
@@ -30,6 +34,22 @@ QString someOtherLibrary()
     }
     return {};
 }
+
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        m_connection = QObject::connect(&vantix::DebugLog::instance(), &vantix::DebugLog::line,
+                                        [this](int, const QString &text) { m_lines.append(text); });
+    }
+    ~LogCapture() { QObject::disconnect(m_connection); }
+    qsizetype count(const QString &text) const { return m_lines.count(text); }
+
+private:
+    QStringList m_lines;
+    QMetaObject::Connection m_connection;
+};
 
 } // namespace
 
@@ -102,4 +122,81 @@ TEST(KeycalcLoading, ExchangeGoesOnWithAnEmptyValidationWhenTheLibraryIsMissing)
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.at(0).at(0).toString(), "unable to load libkeycalc.so");
     EXPECT_EQ(finished.at(0).at(0).value<Ttcp::Result>().outcome, Ttcp::Outcome::Complete);
+}
+
+TEST(KeycalcLoading, ModalMessageBoxDoesNotRunTheExchangeTwice)
+{
+    QTemporaryDir installdir;
+    FakeGameSpyMaster master;
+    master.greeting = "\\basic\\\\secure\\wookie";
+    master.expectedValidateLine = "\\gamename\\ut\\location\\0\\validate\\\\final\\\r\n";
+    master.list = "\\ip\\192.0.2.1:7777\\final\\";
+    master.greetingTail = "\\final\\"; // arrives while the message is up
+    Ttcp tcp(installdir.path());
+    tcp.setLibraryDirectories({installdir.path()});
+    tcp.setMaster(QStringLiteral("127.0.0.1"), master.port());
+    // A message box runs its own event loop; socket events keep arriving.
+    int messages = 0;
+    QObject::connect(&tcp, &Ttcp::userMessage, [&messages] {
+        ++messages;
+        QEventLoop loop;
+        QTimer::singleShot(150, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+    QSignalSpy finished(&tcp, &Ttcp::finished);
+    ASSERT_TRUE(tcp.fetch_gamespy_list(QStringLiteral("xxZx5xNxfxbx0"), "ut", {}, "0"));
+    ASSERT_TRUE(finished.wait(10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(master.receivedLines().size(), 2);
+    EXPECT_TRUE(master.validated());
+    EXPECT_EQ(finished.at(0).at(0).value<Ttcp::Result>().reply, master.list);
+}
+
+TEST(KeycalcLoading, MasterLeavingDuringTheMessageBoxEndsTheExchangeOnce)
+{
+    QTemporaryDir installdir;
+    FakeGameSpyMaster master;
+    master.greeting = "\\basic\\\\secure\\wookie";
+    master.greetingTail = "\\final\\";
+    master.closeAfterGreetingTail = true;
+    Ttcp tcp(installdir.path());
+    tcp.setLibraryDirectories({installdir.path()});
+    tcp.setMaster(QStringLiteral("127.0.0.1"), master.port());
+    int messages = 0;
+    QObject::connect(&tcp, &Ttcp::userMessage, [&messages] {
+        ++messages;
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+    LogCapture log;
+    QSignalSpy finished(&tcp, &Ttcp::finished);
+    ASSERT_TRUE(tcp.fetch_gamespy_list(QStringLiteral("xxZx5xNxfxbx0"), "ut", {}, "0"));
+    ASSERT_TRUE(finished.wait(10000));
+    QTest::qWait(50);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(finished.at(0).at(0).value<Ttcp::Result>().outcome, Ttcp::Outcome::ReadFailed);
+    EXPECT_EQ(log.count(QStringLiteral("Remote authentication failed")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Disconnected from remote host")), 1);
+}
+
+TEST(KeycalcLoading, AbortFromTheMessageBoxSendsNothing)
+{
+    QTemporaryDir installdir;
+    FakeGameSpyMaster master;
+    master.greeting = "\\basic\\\\secure\\wookie";
+    Ttcp tcp(installdir.path());
+    tcp.setLibraryDirectories({installdir.path()});
+    tcp.setMaster(QStringLiteral("127.0.0.1"), master.port());
+    QObject::connect(&tcp, &Ttcp::userMessage, &tcp, &Ttcp::abort);
+    QSignalSpy finished(&tcp, &Ttcp::finished);
+    ASSERT_TRUE(tcp.fetch_gamespy_list(QStringLiteral("xxZx5xNxfxbx0"), "ut", {}, "0"));
+    ASSERT_TRUE(finished.wait(10000));
+    QTest::qWait(50);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).value<Ttcp::Result>().outcome, Ttcp::Outcome::Aborted);
+    EXPECT_TRUE(master.receivedLines().isEmpty());
 }
