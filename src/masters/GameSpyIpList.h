@@ -25,7 +25,7 @@ public:
     struct Result
     {
         QList<Entry> entries;
-        int skipped = 0;       // "\ip\" items that were not an IPv4 address and port
+        int skipped = 0;        // "\ip\" items that were not an IPv4 address and port
         bool finalSeen = false; // the reply reached its "\final\" marker
     };
 

@@ -12,7 +12,8 @@ namespace vantix {
 
 KeycalcLoader::KeycalcLoader(QStringList directories) : m_directories(std::move(directories)) {}
 
-KeycalcLoader::Answer KeycalcLoader::validate(const QByteArray &challenge, const QByteArray &key, int mode) const
+KeycalcLoader::Answer KeycalcLoader::validate(const QByteArray &challenge, const QByteArray &key,
+                                              int mode) const
 {
     QLibrary library;
     bool loaded = false;

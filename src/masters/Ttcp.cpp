@@ -43,7 +43,8 @@ QString asText(const QByteArray &bytes)
 } // namespace
 
 Ttcp::Ttcp(const QString &installdir, QObject *parent)
-    : QObject(parent), m_libraryDirs{installdir, QStringLiteral(VANTIX_LIBDIR)}, m_socket(new QTcpSocket(this))
+    : QObject(parent), m_libraryDirs{installdir, QStringLiteral(VANTIX_LIBDIR)},
+      m_socket(new QTcpSocket(this))
 {
     m_socket->setReadBufferSize(kSocketBufferBytes);
     for (QTimer *timer : {&m_connectTimer, &m_readTimer, &m_totalTimer})
@@ -207,8 +208,9 @@ void Ttcp::onTotalTimeout()
     if (m_phase == Phase::Connecting) {
         finish(Outcome::ConnectFailed, QStringLiteral("Connection timed out"));
     } else if (isRunning()) {
-        debugLog(LevelAlert, QStringLiteral("GameSpy master reply not finished after %1 ms - connection cut off")
-                                 .arg(m_totalTimeoutMs));
+        debugLog(LevelAlert,
+                 QStringLiteral("GameSpy master reply not finished after %1 ms - connection cut off")
+                     .arg(m_totalTimeoutMs));
         finish(Outcome::CutOff, QStringLiteral("Reply took too long"));
     }
 }
@@ -246,8 +248,12 @@ void Ttcp::answerGreeting(const QByteArray &received)
 
     m_phase = Phase::Reading;
     m_announcedSize = 0; // a list reply announces no size
-    emit progress({true, kProgressTitle, {QStringLiteral("Starting Transfer of %1 bytes").arg(m_announcedSize)},
-                   m_announcedSize, 0, true});
+    emit progress({true,
+                   kProgressTitle,
+                   {QStringLiteral("Starting Transfer of %1 bytes").arg(m_announcedSize)},
+                   m_announcedSize,
+                   0,
+                   true});
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
         readReply();
         if (m_phase == Phase::Reading)
@@ -280,12 +286,13 @@ void Ttcp::readReply()
         return;
     m_reply.append(m_socket->read(qMin(available, room)));
     m_readTimer.start(m_readTimeoutMs);
-    emit progress({true,
-                   kProgressTitle,
-                   {QStringLiteral("Transferred %1 bytes of %2 bytes").arg(m_reply.size()).arg(m_announcedSize)},
-                   -1,
-                   m_reply.size(),
-                   true});
+    emit progress(
+        {true,
+         kProgressTitle,
+         {QStringLiteral("Transferred %1 bytes of %2 bytes").arg(m_reply.size()).arg(m_announcedSize)},
+         -1,
+         m_reply.size(),
+         true});
     if (available > room) {
         debugLog(LevelAlert, QStringLiteral("GameSpy master reply exceeds %1 bytes - connection cut off")
                                  .arg(m_maxReplyBytes));
@@ -355,7 +362,8 @@ QByteArray Ttcp::challengeFromGreeting(const QByteArray &greeting)
     return challenge;
 }
 
-QByteArray Ttcp::validationLine(const QString &gameName, const QString &location, const QByteArray &validation)
+QByteArray Ttcp::validationLine(const QString &gameName, const QString &location,
+                                const QByteArray &validation)
 {
     QByteArray validationField = validation;
     validationField.removeIf([](char c) { return c == '\r' || c == '\n' || c == '\0'; });

@@ -104,7 +104,8 @@ public:
     // trimmed, up to the next backslash (some masters append "\final\").
     static QByteArray challengeFromGreeting(const QByteArray &greeting);
     // The two request lines, CR LF terminated.
-    static QByteArray validationLine(const QString &gameName, const QString &location, const QByteArray &validation);
+    static QByteArray validationLine(const QString &gameName, const QString &location,
+                                     const QByteArray &validation);
     static QByteArray listRequestLine(const QString &gameName, const QString &filter);
 
 signals:

@@ -38,7 +38,8 @@ QByteArray KeycalcLibrary::seckey(const QByteArray &challenge, const QByteArray 
     return QByteArray(dst.data());
 }
 
-QByteArray referenceSeckey(const QByteArray &challenge, const QByteArray &key, int mode, QByteArray *scrambled)
+QByteArray referenceSeckey(const QByteArray &challenge, const QByteArray &key, int mode,
+                           QByteArray *scrambled)
 {
     std::vector<int> table(256);
     for (int i = 0; i < 256; ++i)
@@ -70,7 +71,8 @@ QByteArray referenceSeckey(const QByteArray &challenge, const QByteArray &key, i
         *scrambled = data;
     if (mode == 2) {
         for (qsizetype k = 0; k < n; ++k)
-            data[k] = char(static_cast<unsigned char>(data.at(k)) ^ static_cast<unsigned char>(key.at(k % keyLength)));
+            data[k] = char(static_cast<unsigned char>(data.at(k)) ^
+                           static_cast<unsigned char>(key.at(k % keyLength)));
     }
     // Whole groups of three are exactly what standard Base64 encodes without
     // padding, so Qt's encoder serves as an independent check of the digits.

@@ -27,7 +27,10 @@ public:
     QByteArray seckey(const QByteArray &challenge, const QByteArray &key, int mode,
                       QByteArray *scrambled = nullptr) const;
     char valfunc(int v) const { return m_valfunc(v); }
-    const char *stristr(const char *haystack, const char *needle) const { return m_stristr(haystack, needle); }
+    const char *stristr(const char *haystack, const char *needle) const
+    {
+        return m_stristr(haystack, needle);
+    }
 
 private:
     QLibrary m_library;

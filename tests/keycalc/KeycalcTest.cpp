@@ -86,7 +86,8 @@ TEST_F(Keycalc, RealGreetingGivesItsKnownAnswer)
 
 TEST_F(Keycalc, AgreesWithTheCheckImplementationInEveryMode)
 {
-    const QList<QByteArray> keys = {"Z5Nfb0", "d4kZca", "k", "a much longer key than six", QByteArray("\x80\xfe\x01", 3)};
+    const QList<QByteArray> keys = {"Z5Nfb0", "d4kZca", "k", "a much longer key than six",
+                                    QByteArray("\x80\xfe\x01", 3)};
     for (const QByteArray &key : keys) {
         for (const QByteArray &challenge : derivedChallenges()) {
             for (int mode = -1; mode <= 4; ++mode) {

@@ -91,7 +91,8 @@ void FakeGameSpyMaster::stream()
         chunk += QByteArray::number(m_streamed % 200 + 1) + ":27960";
     } else {
         for (int i = 0; i < 1000; ++i)
-            chunk += "\\ip\\10.1." + QByteArray::number(i % 250) + "." + QByteArray::number(i % 200 + 1) + ":7777";
+            chunk +=
+                "\\ip\\10.1." + QByteArray::number(i % 250) + "." + QByteArray::number(i % 200 + 1) + ":7777";
     }
     m_streamed += chunk.size();
     m_client->write(chunk);

@@ -31,8 +31,8 @@ public:
 
     quint16 port() const { return m_server.serverPort(); }
 
-    QByteArray greeting;             // empty: send no greeting at all
-    QByteArray greetingTail;         // sent 50 ms after the greeting, if any
+    QByteArray greeting;     // empty: send no greeting at all
+    QByteArray greetingTail; // sent 50 ms after the greeting, if any
     bool closeAfterGreetingTail = false;
     QByteArray expectedValidateLine; // the line that earns the list
     QByteArray list;                 // sent when the validation matches
@@ -43,7 +43,10 @@ public:
     QList<QByteArray> receivedLines() const { return m_lines; }
     bool validated() const { return m_validated; }
     qint64 bytesStreamed() const { return m_streamed; }
-    bool clientGone() const { return m_client.isNull() || m_client->state() == QAbstractSocket::UnconnectedState; }
+    bool clientGone() const
+    {
+        return m_client.isNull() || m_client->state() == QAbstractSocket::UnconnectedState;
+    }
 
 private:
     void onNewConnection();

@@ -4,9 +4,9 @@
 #include "masters/Ttcp.h"
 #include "services/DebugLog.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "masters/Ttcp.h"
 #include "FakeGameSpyMaster.h"
 #include "masters/GameSpyIpList.h"
-#include "masters/Ttcp.h"
 #include "services/DebugLog.h"
 #include "support/TestData.h"
 
@@ -26,8 +26,9 @@ class LogCapture
 public:
     LogCapture()
     {
-        m_connection = QObject::connect(&vantix::DebugLog::instance(), &vantix::DebugLog::line,
-                                        [this](int level, const QString &text) { lines.emplace_back(level, text); });
+        m_connection =
+            QObject::connect(&vantix::DebugLog::instance(), &vantix::DebugLog::line,
+                             [this](int level, const QString &text) { lines.emplace_back(level, text); });
     }
     ~LogCapture() { QObject::disconnect(m_connection); }
 
@@ -37,7 +38,8 @@ public:
     }
     bool anyContains(const QString &text) const
     {
-        return std::any_of(lines.begin(), lines.end(), [&](const auto &l) { return l.second.contains(text); });
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const auto &l) { return l.second.contains(text); });
     }
     // Position of a line, or -1.
     int indexOf(const QString &text) const
@@ -86,7 +88,7 @@ struct ExchangeRun
 
 // Runs one exchange against the fake and waits (bounded) for its end.
 ExchangeRun runExchange(Ttcp &tcp, FakeGameSpyMaster &master, const QString &keyField, const QString &game,
-                const QString &filter = {}, const QString &location = QStringLiteral("0"))
+                        const QString &filter = {}, const QString &location = QStringLiteral("0"))
 {
     ExchangeRun run;
     tcp.setMaster(QStringLiteral("127.0.0.1"), master.port());
@@ -125,14 +127,16 @@ TEST_F(TtcpExchange, PublicVectorsEarnTheListFromTheMaster)
         QByteArray validate;
     };
     const QList<Case> cases = {
-        {vantix::test::readData("reference/gamespy-master-tcp-greeting-epic-wookie.bin"), "Z5Nfb0", "ut", "2/TYFMRc"},
+        {vantix::test::readData("reference/gamespy-master-tcp-greeting-epic-wookie.bin"), "Z5Nfb0", "ut",
+         "2/TYFMRc"},
         {"\\basic\\\\secure\\TXKOAT", "d4kZca", "gamespy2", "UpkV3Mfn"},
         {"\\basic\\\\secure\\ABCDEF\\final\\", "kbeafe", "somegame", "iJbjNilG"},
     };
     for (const Case &c : cases) {
         FakeGameSpyMaster master;
         master.greeting = c.greeting;
-        master.expectedValidateLine = "\\gamename\\" + c.game + "\\location\\0\\validate\\" + c.validate + "\\final\\\r\n";
+        master.expectedValidateLine =
+            "\\gamename\\" + c.game + "\\location\\0\\validate\\" + c.validate + "\\final\\\r\n";
         master.list = kList;
         Ttcp tcp(installdir.path());
         const ExchangeRun run = runExchange(tcp, master, keyFieldFor(c.key), QString::fromLatin1(c.game));
@@ -194,15 +198,17 @@ TEST_F(TtcpExchange, ProgressReportsFollowTheTransfer)
     ASSERT_FALSE(run.reports.isEmpty());
     for (const auto &r : run.reports)
         EXPECT_EQ(r.title, "TCP data transfer");
-    const auto begin = std::find_if(run.reports.begin(), run.reports.end(), [](const Ttcp::ProgressReport &r) {
-        return r.lines == QStringList{"Starting Transfer of 0 bytes"};
-    });
+    const auto begin =
+        std::find_if(run.reports.begin(), run.reports.end(), [](const Ttcp::ProgressReport &r) {
+            return r.lines == QStringList{"Starting Transfer of 0 bytes"};
+        });
     ASSERT_NE(begin, run.reports.end());
     EXPECT_TRUE(begin->shown && begin->bar);
     EXPECT_EQ(begin->position, 0);
     const QString last = QStringLiteral("Transferred %1 bytes of 0 bytes").arg(kList.size());
-    const auto work = std::find_if(run.reports.begin(), run.reports.end(),
-                                   [&](const Ttcp::ProgressReport &r) { return r.lines == QStringList{last}; });
+    const auto work =
+        std::find_if(run.reports.begin(), run.reports.end(),
+                     [&](const Ttcp::ProgressReport &r) { return r.lines == QStringList{last}; });
     ASSERT_NE(work, run.reports.end());
     EXPECT_GT(work, begin);
     EXPECT_EQ(work->total, -1);
@@ -223,17 +229,18 @@ TEST_F(TtcpExchange, CountryFilterTravelsAfterTheGametypeMarker)
     Ttcp tcp(installdir.path());
     const ExchangeRun run = runExchange(tcp, master, keyFieldFor("Z5Nfb0"), "ut", "\\where\\country='DE'ctf");
     ASSERT_EQ(master.receivedLines().size(), 2);
-    EXPECT_EQ(master.receivedLines().at(1), "\\list\\\\gamename\\ut\\gametype\\\\where\\country='DE'ctf\\final\\\r\n");
+    EXPECT_EQ(master.receivedLines().at(1),
+              "\\list\\\\gamename\\ut\\gametype\\\\where\\country='DE'ctf\\final\\\r\n");
     EXPECT_EQ(run.result.outcome, Ttcp::Outcome::Complete);
 }
 
 TEST_F(TtcpExchange, WrongGreetingStillAnswersAndGetsNoServers)
 {
     const QList<QByteArray> greetings = {
-        "HELLO",                                             // shorter than the prefix: empty challenge
-        "\\basic\\\\secure\\",                               // prefix only
+        "HELLO",               // shorter than the prefix: empty challenge
+        "\\basic\\\\secure\\", // prefix only
         QByteArray("\x00\xff\x10junk\\basic\\\\secure\\\x01\x02\x03\x00zz", 22), // binary junk
-        QByteArray(5000, 'A'),                               // longer than any greeting
+        QByteArray(5000, 'A'),                                                   // longer than any greeting
     };
     for (const QByteArray &greeting : greetings) {
         FakeGameSpyMaster master;
@@ -372,7 +379,8 @@ TEST_F(TtcpExchange, RefusedConnectionEndsQuietly)
     tcp.setMaster(QStringLiteral("127.0.0.1"), closedPort);
     QSignalSpy spy(&tcp, &Ttcp::finished);
     ASSERT_TRUE(tcp.fetch_gamespy_list(keyFieldFor("Z5Nfb0"), "ut", {}, "0"));
-    EXPECT_FALSE(tcp.fetch_gamespy_list(keyFieldFor("Z5Nfb0"), "ut", {}, "0")) << "second start while running";
+    EXPECT_FALSE(tcp.fetch_gamespy_list(keyFieldFor("Z5Nfb0"), "ut", {}, "0"))
+        << "second start while running";
     ASSERT_TRUE(spy.wait(10000));
     QCoreApplication::processEvents();
     ASSERT_EQ(spy.count(), 1);
