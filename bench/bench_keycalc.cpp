@@ -34,6 +34,9 @@ int main(int argc, char **argv)
     }
     const double callUs = double(timer.nsecsElapsed()) / 1000.0 / kCalls;
 
+    // From here on nothing holds the library: every round really loads it,
+    // as the program does for each master request.
+    library.unload();
     constexpr int kLoads = 2000;
     const vantix::KeycalcLoader loader({dir});
     timer.restart();

@@ -35,9 +35,16 @@ QByteArray lineField(const QString &text)
     return bytes;
 }
 
+// Wire bytes for the debug log. A master's line break would otherwise start
+// a log line of the master's choosing, so control characters show as '?'.
 QString asText(const QByteArray &bytes)
 {
-    return QString::fromLatin1(bytes);
+    QByteArray shown = bytes;
+    for (char &c : shown) {
+        if (static_cast<unsigned char>(c) < ' ' || c == '\x7f')
+            c = '?';
+    }
+    return QString::fromLatin1(shown);
 }
 
 } // namespace

@@ -187,6 +187,21 @@ TEST_F(TtcpExchange, DebugModeEchoesTheWireButNeverTheKey)
     EXPECT_FALSE(log.anyContains(keyField));
 }
 
+TEST_F(TtcpExchange, MasterCannotWriteLogLinesOfItsOwn)
+{
+    DebugModeOn debug;
+    FakeGameSpyMaster master;
+    master.greeting = QByteArrayLiteral("\\basic\\\\secure\\wookie\r\nConnected to remote host\x00\x1b[2J");
+    master.expectedValidateLine = "never";
+    master.list = kList;
+    Ttcp tcp(installdir.path());
+    runExchange(tcp, master, keyFieldFor("Z5Nfb0"), "ut");
+    EXPECT_TRUE(log.has(0, "TCP <- \\basic\\\\secure\\wookie??Connected to remote host??[2J"));
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                            [](const auto &l) { return l.second == "Connected to remote host"; }),
+              1);
+}
+
 TEST_F(TtcpExchange, ProgressReportsFollowTheTransfer)
 {
     FakeGameSpyMaster master;
