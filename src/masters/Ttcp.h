@@ -41,7 +41,7 @@ public:
         ConnectFailed, // no connection (refused, unknown host, time-out)
         ReadFailed,    // the reply ended by a socket error or read time-out
         CutOff,        // too large or too slow: stopped by us
-        Aborted,       // abort() or destruction
+        Aborted,       // abort() (destruction ends silently)
     };
     Q_ENUM(Outcome)
 
