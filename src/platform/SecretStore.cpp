@@ -90,8 +90,9 @@ void SecretStore::fallBack(const QString &why)
 {
     m_backend = Backend::SessionOnly;
     if (m_notice.isEmpty())
-        m_notice = QStringLiteral("No keychain is available (%1); saved passwords are kept for this session only")
-                       .arg(why);
+        m_notice =
+            QStringLiteral("No keychain is available (%1); saved passwords are kept for this session only")
+                .arg(why);
 }
 
 QString SecretStore::takeFallbackNotice()
@@ -164,7 +165,8 @@ bool SecretStore::remove(const QString &subkey, const QString &name)
         QThread::currentThread() == QCoreApplication::instance()->thread()) {
         const JobResult result = runJob<QKeychain::DeletePasswordJob>(
             m_service, [&](QKeychain::DeletePasswordJob &job) { job.setKey(keychainKey(subkey, name)); });
-        if (!result.finished || (result.error != QKeychain::NoError && result.error != QKeychain::EntryNotFound))
+        if (!result.finished ||
+            (result.error != QKeychain::NoError && result.error != QKeychain::EntryNotFound))
             fallBack(result.errorText);
     }
 #endif

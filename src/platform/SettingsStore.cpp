@@ -57,7 +57,8 @@ QString parseSettings(const QByteArray &bytes, std::map<QString, SettingsValue> 
             out[it.key()] = v.toString();
         } else if (v.isDouble()) {
             const double d = v.toDouble();
-            if (d != std::floor(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
+            if (d != std::floor(d) || d < std::numeric_limits<int>::min() ||
+                d > std::numeric_limits<int>::max())
                 return QStringLiteral("value of \"%1\" is not a 32-bit integer").arg(it.key());
             out[it.key()] = static_cast<int>(d);
         } else {
@@ -256,8 +257,8 @@ bool SettingsStore::writeKeyLocked(const QString &subkey, Key &key)
             m_errors << QStringLiteral("Settings folder %1 could not be created").arg(m_directory);
             return false;
         }
-        QFile::setPermissions(m_directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ExeOwner);
+        QFile::setPermissions(m_directory,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     QLockFile lockFile(m_directory + QStringLiteral("/.settings.lock"));
     if (!lockFile.tryLock(kLockTimeoutMs)) {

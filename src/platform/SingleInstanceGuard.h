@@ -23,7 +23,8 @@ public:
     };
 
     // name: file name of the socket inside the runtime folder.
-    explicit SingleInstanceGuard(QString name = QStringLiteral("vantix4.instance"), QObject *parent = nullptr);
+    explicit SingleInstanceGuard(QString name = QStringLiteral("vantix4.instance"),
+                                 QObject *parent = nullptr);
     ~SingleInstanceGuard() override;
 
     Role claim();

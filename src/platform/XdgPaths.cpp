@@ -34,7 +34,8 @@ QString XdgPaths::dataHome()
 QStringList XdgPaths::configDirs()
 {
     QStringList dirs;
-    for (const QString &dir : qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+    for (const QString &dir :
+         qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         if (QDir::isAbsolutePath(dir))
             dirs << QDir::cleanPath(dir);
     }

@@ -10,8 +10,8 @@ namespace vantix {
 class XdgPaths
 {
 public:
-    static QString configHome();  // $XDG_CONFIG_HOME, else ~/.config
-    static QString dataHome();    // $XDG_DATA_HOME, else ~/.local/share
+    static QString configHome();     // $XDG_CONFIG_HOME, else ~/.config
+    static QString dataHome();       // $XDG_DATA_HOME, else ~/.local/share
     static QStringList configDirs(); // $XDG_CONFIG_DIRS, else /etc/xdg
     // $XDG_RUNTIME_DIR, else a per-user folder under the temp dir. The folder
     // is created when missing and limited to the user; empty when the

@@ -16,7 +16,8 @@ std::optional<int> decimal(const QString &text)
         return std::nullopt;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && !(i == 0 && c == QLatin1Char('-') && text.size() > 1))
+        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) &&
+            !(i == 0 && c == QLatin1Char('-') && text.size() > 1))
             return std::nullopt;
     }
     bool ok = false;

@@ -13,13 +13,13 @@ namespace vantix {
 // as an option too).
 struct CommandLineOptions
 {
-    bool debugMode = false;                // "-vdebug"
-    std::optional<int> udpBasePort;        // "-udpbase" N
-    std::optional<int> timerInterval;      // "-timer_interface" N (ms)
-    bool noTimers = false;                 // "-notimers"
-    bool logToFile = false;                // "-log"
-    bool plainWindows = false;             // "-plainwindows"
-    std::optional<int> networkInterface;   // "-network_interface" N (-1 = all)
+    bool debugMode = false;              // "-vdebug"
+    std::optional<int> udpBasePort;      // "-udpbase" N
+    std::optional<int> timerInterval;    // "-timer_interface" N (ms)
+    bool noTimers = false;               // "-notimers"
+    bool logToFile = false;              // "-log"
+    bool plainWindows = false;           // "-plainwindows"
+    std::optional<int> networkInterface; // "-network_interface" N (-1 = all)
     // A value that is not a decimal number (or is missing or out of range)
     // aborts the first startup block with error -26.
     bool valid = true;
@@ -34,8 +34,8 @@ struct CommandLineLine
 
 struct TertiaryResult
 {
-    bool startInTray = false;  // "-tray"
-    bool urlDetected = false;  // an argument beginning with "vantix://"
+    bool startInTray = false;     // "-tray"
+    bool urlDetected = false;     // an argument beginning with "vantix://"
     QList<CommandLineLine> lines; // the lines to log, in order
 };
 

@@ -109,8 +109,9 @@ constexpr ErrorText kErrors[] = {
     {-6, "TgameUDP1.create could not create the Parser Object"},
     {-5, "TgameUDP1.create could not create the Sender Thread"},
     {-4, "TgameUDP1.create could not create pointer stores or buffers"},
-    {-3, "TgameUDP1.create could not activate UDP objects<BR><font color=red><B>HINT : </B>Please try selecting "
-         "a correct network adapter from the Setup->Network section.</font>"},
+    {-3,
+     "TgameUDP1.create could not activate UDP objects<BR><font color=red><B>HINT : </B>Please try selecting "
+     "a correct network adapter from the Setup->Network section.</font>"},
     {-2, "TThreadParse.Updateserverlist failed trying to udpate serverlist nodes with server data"},
     {-1, "TThreadParse.Execute crashed trying to parse packet data"},
 };

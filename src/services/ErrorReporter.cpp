@@ -18,7 +18,8 @@ void reportPacketError(int code, const Tpacket &packet)
 ErrorReporter::ErrorReporter(std::function<QString()> installdir, QObject *parent)
     : QObject(parent), m_installdir(std::move(installdir))
 {
-    connect(&DebugLog::instance(), &DebugLog::error, this, [this](int code, const QString &) { report(code); });
+    connect(&DebugLog::instance(), &DebugLog::error, this,
+            [this](int code, const QString &) { report(code); });
     connect(&AppMessages::instance(), &AppMessages::error, this,
             [this](int code, const std::shared_ptr<const Tpacket> &context) { report(code, context.get()); });
 }

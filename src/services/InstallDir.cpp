@@ -70,7 +70,8 @@ InstallDir::Result InstallDir::resolve(Settings &settings)
     return resolve(settings, shippedDataDir(), defaultPath());
 }
 
-InstallDir::Result InstallDir::resolve(Settings &settings, const QString &shippedData, const QString &dataHome)
+InstallDir::Result InstallDir::resolve(Settings &settings, const QString &shippedData,
+                                       const QString &dataHome)
 {
     Result result;
     result.path = settings.string(SettingKey::installdir);

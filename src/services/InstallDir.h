@@ -17,10 +17,10 @@ public:
     struct Result
     {
         QString path;
-        bool usable = false;    // an existing, writable folder
-        bool created = false;   // the setting was missing and has been filled
+        bool usable = false;  // an existing, writable folder
+        bool created = false; // the setting was missing and has been filled
         int seededFiles = 0;
-        QString error;          // why the folder is unusable or seeding failed
+        QString error; // why the folder is unusable or seeding failed
     };
 
     static Result resolve(Settings &settings);

@@ -9,7 +9,7 @@ namespace vantix {
 namespace {
 
 constexpr SettingSpec kSpecs[] = {
-#define VANTIX_SETTING_SPEC(name, type, has, idef, sdef)                                                   \
+#define VANTIX_SETTING_SPEC(name, type, has, idef, sdef)                                                     \
     SettingSpec{SettingKey::name, #name, SettingType::type, (has) != 0, (idef), (sdef)},
     VANTIX_SETTING_KEYS(VANTIX_SETTING_SPEC)
 #undef VANTIX_SETTING_SPEC

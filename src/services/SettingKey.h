@@ -77,7 +77,7 @@ enum class SettingType { String, Integer, Boolean, Secret };
     X(miranda_backmode, Integer, 1, 0, "")                                                                   \
     X(miranda_awaystring, String, 1, 0,                                                                      \
       "%mynick% is away playing %gametype%/%modtype% at %hostname% (%ip%:%queryport%) : %ping%ms | Map: "    \
-      "%map% | Slots: %currentplayers%/%maxplayers% | %country%")                                           \
+      "%map% | Slots: %currentplayers%/%maxplayers% | %country%")                                            \
     X(miranda_statctrl, String, 1, 0, "")                                                                    \
     X(aim_support, Boolean, 1, 0, "")                                                                        \
     X(aim_awaystring, String, 1, 0, "is off playing %gametype% %modtype% at %hostname% %ip%:%port%")         \
@@ -133,7 +133,7 @@ enum class SettingType { String, Integer, Boolean, Secret };
       "//msg $active \x03"                                                                                   \
       "4,0 %hostname% \x03"                                                                                  \
       "1,0 %ip%:%port% (%gametype%/%modtype%)\x03"                                                           \
-      "4,0 Players:%currentplayers%/%maxplayers% Map:%map% Ping:%ping% Country:%country%")                  \
+      "4,0 Players:%currentplayers%/%maxplayers% Map:%map% Ping:%ping% Country:%country%")                   \
     X(mirc_remotecontrol_enable, Boolean, 1, 0, "")                                                          \
     X(mirc_controlchannel, String, 1, 0, "#vantix")                                                          \
     /* other values of the settings key */                                                                   \

@@ -74,7 +74,8 @@ std::unique_ptr<Settings> Settings::openDirectory(const QString &directory, bool
     return std::make_unique<Settings>(std::make_unique<SettingsStore>(directory), sessionOnlyPasswords);
 }
 
-Settings::Settings(std::unique_ptr<SettingsStore> store, bool sessionOnlyPasswords) : m_store(std::move(store))
+Settings::Settings(std::unique_ptr<SettingsStore> store, bool sessionOnlyPasswords)
+    : m_store(std::move(store))
 {
     m_secrets = std::make_unique<SecretStore>(QStringLiteral("vantix4"), *m_store,
                                               sessionOnlyPasswords ? SecretStore::Backend::SessionOnly

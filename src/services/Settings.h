@@ -90,7 +90,8 @@ public:
 
     // Reads a value of another key (installation records of games) without
     // creating anything; the key path uses "\" as separator.
-    static std::optional<QString> readOtherKey(SettingsHive hive, const QString &keyPath, const QString &name);
+    static std::optional<QString> readOtherKey(SettingsHive hive, const QString &keyPath,
+                                               const QString &name);
 
     SettingsStore &store() { return *m_store; }
 

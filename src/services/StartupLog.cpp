@@ -43,7 +43,8 @@ QString adapterLine(int adapter)
 {
     if (adapter == -1)
         return QStringLiteral("Binding to all available network adapters");
-    return QStringLiteral("Binding to specific (") + QString::number(adapter) + QStringLiteral(") network adapter");
+    return QStringLiteral("Binding to specific (") + QString::number(adapter) +
+           QStringLiteral(") network adapter");
 }
 
 QString steamModeLine(bool steamMode)

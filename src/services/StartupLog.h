@@ -60,7 +60,8 @@ inline constexpr LogLine CheckingTertiary{2, "Checking Tertiary Command line opt
 inline constexpr LogLine LoadingMasterMenu{2, "Loading Master Server Menu..."};
 inline constexpr LogLine DisplayingNews{0, "Displaying News..."};
 inline constexpr LogLine ForcingGameDetection{
-    2, "Forcing update of game detection routines : Re-detecting all available games from windows registry..."};
+    2,
+    "Forcing update of game detection routines : Re-detecting all available games from windows registry..."};
 // FormClose, in order.
 inline constexpr LogLine StartingShutdown{2, "Starting Shutdown Procedures..."};
 inline constexpr LogLine SecondaryShutdown{2, "Running Secondary Shutdown Procedures..."};

@@ -12,14 +12,30 @@ namespace vantix {
 namespace {
 
 constexpr SettingKey kExported[] = {
-    SettingKey::VX_CT_TEXTWARNING, SettingKey::VX_CT_TEXTHIGHLIGHT, SettingKey::VX_CT_TEXTOK,
-    SettingKey::VX_CT_TEXTBASE,    SettingKey::VX_CT_TEXTBASE2,     SettingKey::VX_CT_TEXTFADE,
-    SettingKey::VX_CT_TEXTFADE2,   SettingKey::VX_CT_HOSTNAME,      SettingKey::VX_CT_MAPNAME,
-    SettingKey::VX_HD_BACKGROUND,  SettingKey::VX_SH_BACKGROUND,    SettingKey::VX_SL_BACKGROUND,
-    SettingKey::VX_CB_BACKGROUND,  SettingKey::VX_CS_BUSY,          SettingKey::VX_CS_NORMAL,
-    SettingKey::VX_CS_EXPANDED,    SettingKey::VX_CS_NOTQUERIED,    SettingKey::VX_CS_IP,
-    SettingKey::VX_CS_EMPTY,       SettingKey::VX_CS_PINGOK,        SettingKey::VX_CS_PINGHIGH,
-    SettingKey::VX_CS_PINGBAD,     SettingKey::VX_RULES_HL_BACKGROUND, SettingKey::VX_RULES_HL,
+    SettingKey::VX_CT_TEXTWARNING,
+    SettingKey::VX_CT_TEXTHIGHLIGHT,
+    SettingKey::VX_CT_TEXTOK,
+    SettingKey::VX_CT_TEXTBASE,
+    SettingKey::VX_CT_TEXTBASE2,
+    SettingKey::VX_CT_TEXTFADE,
+    SettingKey::VX_CT_TEXTFADE2,
+    SettingKey::VX_CT_HOSTNAME,
+    SettingKey::VX_CT_MAPNAME,
+    SettingKey::VX_HD_BACKGROUND,
+    SettingKey::VX_SH_BACKGROUND,
+    SettingKey::VX_SL_BACKGROUND,
+    SettingKey::VX_CB_BACKGROUND,
+    SettingKey::VX_CS_BUSY,
+    SettingKey::VX_CS_NORMAL,
+    SettingKey::VX_CS_EXPANDED,
+    SettingKey::VX_CS_NOTQUERIED,
+    SettingKey::VX_CS_IP,
+    SettingKey::VX_CS_EMPTY,
+    SettingKey::VX_CS_PINGOK,
+    SettingKey::VX_CS_PINGHIGH,
+    SettingKey::VX_CS_PINGBAD,
+    SettingKey::VX_RULES_HL_BACKGROUND,
+    SettingKey::VX_RULES_HL,
 };
 
 // Keys a shared file must never set: programs the join runs, folders the
@@ -89,7 +105,8 @@ QByteArray ThemeFile::exportBytes(const Settings &settings, QString *error)
         if (value.contains(QLatin1Char('"')) || value.contains(QLatin1Char('\n')) ||
             value.contains(QLatin1Char('\r'))) {
             if (error)
-                *error = QStringLiteral("The value of %1 cannot be written to a theme file").arg(settingName(key));
+                *error =
+                    QStringLiteral("The value of %1 cannot be written to a theme file").arg(settingName(key));
             return {};
         }
         out += '"' + settingName(key).toUtf8() + "\"=\"" + value.toUtf8() + '"' + kCrLf;
@@ -125,7 +142,8 @@ ThemeFile::ImportResult ThemeFile::importBytes(Settings &settings, const QByteAr
         const QList<QByteArray> parts = line.split('"');
         // parts: before, name, between, value, after...
         if (parts.size() < 5 || parts[1].isEmpty()) {
-            result.error = QStringLiteral("Line %1 of the theme file is not a \"name\"=\"value\" line").arg(n + 1);
+            result.error =
+                QStringLiteral("Line %1 of the theme file is not a \"name\"=\"value\" line").arg(n + 1);
             return result;
         }
         entries.append({QString::fromUtf8(parts[1]), QString::fromUtf8(parts[3])});

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/AtomicFile.h"
 #include "platform/SettingsStore.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,12 +27,14 @@ TEST(SettingsStore, RoundTripsTypedValuesAndSubkeys)
     {
         SettingsStore store(dir);
         EXPECT_TRUE(store.setValue("network_packetrate", 250));
-        EXPECT_TRUE(store.setValue("VX_USER", QString::fromUtf8("Pl\xc3\xa4yer \x03" "4,0 \"q\"")));
+        EXPECT_TRUE(store.setValue("VX_USER", QString::fromUtf8("Pl\xc3\xa4yer \x03"
+                                                                "4,0 \"q\"")));
         EXPECT_TRUE(store.setValue("1.2.3.4:27960", QString("x"), "lists"));
     }
     SettingsStore again(dir);
     EXPECT_EQ(again.value("network_packetrate"), SettingsValue(250));
-    EXPECT_EQ(again.value("VX_USER"), SettingsValue(QString::fromUtf8("Pl\xc3\xa4yer \x03" "4,0 \"q\"")));
+    EXPECT_EQ(again.value("VX_USER"), SettingsValue(QString::fromUtf8("Pl\xc3\xa4yer \x03"
+                                                                      "4,0 \"q\"")));
     EXPECT_FALSE(again.exists("1.2.3.4:27960"));
     EXPECT_EQ(again.value("1.2.3.4:27960", "lists"), SettingsValue(QString("x")));
     EXPECT_EQ(again.names("lists"), QStringList{"1.2.3.4:27960"});

@@ -2,8 +2,8 @@
 #include "platform/SingleInstanceGuard.h"
 
 #include <QFile>
-#include <QLocalSocket>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/Tpacket.h"
 #include "services/AppMessages.h"
+#include "engine/Tpacket.h"
 #include "services/DebugLog.h"
 
 #include <QCoreApplication>

@@ -49,10 +49,11 @@ TEST(CommandLine, ValueIsAlsoLookedAtAsOption)
 TEST(CommandLine, BadValuesAbortWithMinus26)
 {
     const QStringList bad[] = {
-        {"-udpbase", "abc"},         {"-udpbase", "$2710"}, {"-udpbase", "0x10"}, {"-udpbase", "+27000"},
-        {"-udpbase", " 27000"},      {"-udpbase"},          {"-udpbase", "99999999999"},
-        {"-udpbase", "65533"},       {"-udpbase", "0"},     {"-timer_interface", "0"},
-        {"-network_interface", "-2"}, {"-network_interface", "1.5"}, {"-network_interface", "-"},
+        {"-udpbase", "abc"},         {"-udpbase", "$2710"},        {"-udpbase", "0x10"},
+        {"-udpbase", "+27000"},      {"-udpbase", " 27000"},       {"-udpbase"},
+        {"-udpbase", "99999999999"}, {"-udpbase", "65533"},        {"-udpbase", "0"},
+        {"-timer_interface", "0"},   {"-network_interface", "-2"}, {"-network_interface", "1.5"},
+        {"-network_interface", "-"},
     };
     for (const QStringList &args : bad) {
         const auto o = CommandLine(args).primary();
@@ -65,8 +66,9 @@ TEST(CommandLine, BadValuesAbortWithMinus26)
 
 TEST(CommandLine, TertiaryLogsEveryArgumentAndFindsTrayAndUrl)
 {
-    const auto t = CommandLine::fromArgv({"/usr/bin/vantix4", "-tray", "vantix://join-1.2.3.4:27960/", "-log"})
-                       .tertiary();
+    const auto t =
+        CommandLine::fromArgv({"/usr/bin/vantix4", "-tray", "vantix://join-1.2.3.4:27960/", "-log"})
+            .tertiary();
     EXPECT_TRUE(t.startInTray);
     EXPECT_TRUE(t.urlDetected);
     ASSERT_EQ(t.lines.size(), 5);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "services/DebugLog.h"
 #include "services/DebugLogFile.h"
+#include "services/DebugLog.h"
 #include "services/ErrorReporter.h"
 
 #include <QDir>

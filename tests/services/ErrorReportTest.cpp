@@ -23,7 +23,8 @@ TEST(ErrorCodes, ExactTexts)
         {-40, "A directory path for Vantix4s installation could not be found under HKEY_CURRENT_USER"},
         {-26, "FormCreate : A critical startup function failed"},
         {-21, "UpdateDebugInfo failed to update the debug area"},
-        {-19, "TThreadParse.UpdateServerlist_Single failed trying to udpate serverlist nodes with server data"},
+        {-19,
+         "TThreadParse.UpdateServerlist_Single failed trying to udpate serverlist nodes with server data"},
         {-3, "TgameUDP1.create could not activate UDP objects<BR><font color=red><B>HINT : </B>Please try "
              "selecting a correct network adapter from the Setup->Network section.</font>"},
         {-1, "TThreadParse.Execute crashed trying to parse packet data"},
@@ -42,12 +43,12 @@ TEST(PacketPage, HexDumpOfTwentyBytesHasTwoLinesSecondPadded)
 {
     const QByteArray data("ABCDEFGHIJKLMNOPQRST");
     const QByteArray dump = PacketPage::hexDump(data);
-    const QByteArray expected =
-        "<pre>\r\n"
-        "<span class=hex>ABCDEFGHIJKLMNOP</span>     <span class=hex>41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F "
-        "50 </span>\r\n"
-        "<span class=hex>QRST            </span>     <span class=hex>51 52 53 54 " +
-        QByteArray(36, ' ') + "</span>\r\n</pre>";
+    const QByteArray expected = "<pre>\r\n"
+                                "<span class=hex>ABCDEFGHIJKLMNOP</span>     <span class=hex>41 42 43 44 45 "
+                                "46 47 48 49 4A 4B 4C 4D 4E 4F "
+                                "50 </span>\r\n"
+                                "<span class=hex>QRST            </span>     <span class=hex>51 52 53 54 " +
+                                QByteArray(36, ' ') + "</span>\r\n</pre>";
     EXPECT_EQ(dump, expected);
 }
 
@@ -55,7 +56,8 @@ TEST(PacketPage, BackslashAndNulAreMarkedControlBytesAreDots)
 {
     const QByteArray data("\\\x00 \x7f\x80<", 6);
     const QByteArray dump = PacketPage::hexDump(data);
-    EXPECT_TRUE(dump.contains("<span class=hex><span class=dl>\\</span><span class=dl>.</span>.&#127;.&lt;          </span>"));
+    EXPECT_TRUE(dump.contains(
+        "<span class=hex><span class=dl>\\</span><span class=dl>.</span>.&#127;.&lt;          </span>"));
     EXPECT_TRUE(dump.contains("<span class=dl>5C</span> <span class=dl>00</span> 20 7F 80 3C "));
 }
 
@@ -75,7 +77,8 @@ TEST(PacketPage, NetworkBytesAreEscaped)
     EXPECT_FALSE(page.contains("<script>"));
     EXPECT_TRUE(page.contains("&lt;script&gt;alert(1)&lt;/script&gt;&amp;&quot;&#39;"));
     EXPECT_TRUE(page.contains("&#255;&#255;&#255;&#255;statusResponse"));
-    EXPECT_TRUE(page.startsWith("<html><head><title>Vantix Debug Packet Info</title><style type=\"text/css\">"));
+    EXPECT_TRUE(
+        page.startsWith("<html><head><title>Vantix Debug Packet Info</title><style type=\"text/css\">"));
     EXPECT_TRUE(page.contains("<b>Vantix version : </b> CVS Revision 1.91 123<br>"));
     EXPECT_TRUE(page.contains("<b>OS version : </b>Test OS &lt;1&gt;<br>"));
     EXPECT_TRUE(page.contains("<b>Error Code : </b>WM_ERRORHANDLER -1<br>"));

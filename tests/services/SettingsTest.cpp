@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "services/Settings.h"
 #include "platform/SettingsStore.h"
 #include "services/SettingNames.h"
-#include "services/Settings.h"
 #include "services/TbrandingInfo.h"
 
 #include <QDir>
@@ -61,7 +61,8 @@ TEST(Settings, TypedRoundTripAcrossReopen)
         settings->setBoolean(SettingKey::network_arms, false);
         settings->setString(SettingKey::VX_USER, "nick");
         settings->setRawInteger(SettingNames::serverColumn(3, SettingNames::ColumnField::width), 120);
-        settings->setRawBoolean(SettingNames::dock("dockpanel_debug", SettingNames::DockField::visible), true);
+        settings->setRawBoolean(SettingNames::dock("dockpanel_debug", SettingNames::DockField::visible),
+                                true);
         settings->setSubkeyString("lists", "a", "b");
     }
     auto settings = Settings::openDirectory(tmp.path(), true);

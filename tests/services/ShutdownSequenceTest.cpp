@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "services/DebugLog.h"
 #include "services/ShutdownSequence.h"
+#include "services/DebugLog.h"
 #include "services/StartupLog.h"
 
 #include <QSignalSpy>

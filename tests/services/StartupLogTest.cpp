@@ -18,11 +18,15 @@ TEST(StartupLog, RunTimeLines)
 {
     EXPECT_EQ(StartupLog::adapterLine(-1), "Binding to all available network adapters");
     EXPECT_EQ(StartupLog::adapterLine(2), "Binding to specific (2) network adapter");
-    EXPECT_EQ(StartupLog::steamModeLine(true), "Steam mode is ENABLED - WON masters will not function. F10 to toggle.");
-    EXPECT_EQ(StartupLog::steamModeLine(false), "Steam mode is DISABLED - WON masters operable. F10 to toggle.");
-    EXPECT_EQ(StartupLog::installdirErrorText("http://h/", "\\software\\northwick\\vantix4\\"),
-              "The Installed Directory registry entry (installdir) is not present or corrupt.\n\rPlease reinstall, "
-              "or visit http://h/ for support\n\r\n\rERROR : CurrentUser\\software\\northwick\\vantix4\\installdir = ''");
+    EXPECT_EQ(StartupLog::steamModeLine(true),
+              "Steam mode is ENABLED - WON masters will not function. F10 to toggle.");
+    EXPECT_EQ(StartupLog::steamModeLine(false),
+              "Steam mode is DISABLED - WON masters operable. F10 to toggle.");
+    EXPECT_EQ(
+        StartupLog::installdirErrorText("http://h/", "\\software\\northwick\\vantix4\\"),
+        "The Installed Directory registry entry (installdir) is not present or corrupt.\n\rPlease reinstall, "
+        "or visit http://h/ for support\n\r\n\rERROR : CurrentUser\\software\\northwick\\vantix4\\installdir "
+        "= ''");
     EXPECT_EQ(StartupLog::ShutdownComplete.level, 2);
     EXPECT_EQ(StartupLog::ShutdownComplete.toString(), "Shutdown Complete. Exiting.");
 }

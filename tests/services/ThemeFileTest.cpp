@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "services/Settings.h"
 #include "services/ThemeFile.h"
+#include "services/Settings.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -56,10 +56,11 @@ TEST(ThemeFile, ImportSetsAnyTableKeyAsText)
 {
     QTemporaryDir tmp;
     auto settings = Settings::openDirectory(tmp.path(), true);
-    const auto result = ThemeFile::importBytes(*settings, "Windows Registry Editor Version 5.00\n\n"
-                                                          "[HKEY_CURRENT_USER\\Software\\northwick\\vantix4]\n"
-                                                          "\"VX_USER\"=\"newnick\"\n"
-                                                          "\"VX_PINGLOW\"=\"50\"\n");
+    const auto result =
+        ThemeFile::importBytes(*settings, "Windows Registry Editor Version 5.00\n\n"
+                                          "[HKEY_CURRENT_USER\\Software\\northwick\\vantix4]\n"
+                                          "\"VX_USER\"=\"newnick\"\n"
+                                          "\"VX_PINGLOW\"=\"50\"\n");
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(settings->string(SettingKey::VX_USER), "newnick");
     EXPECT_EQ(settings->integer(SettingKey::VX_PINGLOW), 50);
