@@ -55,7 +55,7 @@ signals:
     void listResult(const vantix::ListResult &result);
     // context: the packet being parsed for packet errors, else null.
     void error(int code, const std::shared_ptr<const vantix::Tpacket> &context);
-    // Every debug line (mirrors DebugLog::line, so the window needs one source).
+    // Every debug line (mirrors DebugLog::line; connect to one of the two).
     void debug(int level, const QString &text);
     // kind 1, 2, 3, -1, 4 (detail panels and player-slot icons).
     void serverResult(int kind, const std::shared_ptr<const vantix::Tserverdata> &server);

@@ -89,7 +89,9 @@ public:
     QStringList errors() const;
 
     // Reads a value of another key (installation records of games) without
-    // creating anything; the key path uses "\" as separator.
+    // creating anything. The key path uses "\" as separator and maps to
+    // lower-case folders under the hive (user: $XDG_CONFIG_HOME, machine:
+    // $XDG_CONFIG_DIRS), each holding a settings.json.
     static std::optional<QString> readOtherKey(SettingsHive hive, const QString &keyPath,
                                                const QString &name);
 
