@@ -133,8 +133,15 @@ bool SecretStore::write(const QString &subkey, const QString &name, const QStrin
 {
     std::lock_guard lock(m_mutex);
 #ifdef VANTIX_HAVE_KEYCHAIN
-    if (m_backend == Backend::Keychain && QCoreApplication::instance() &&
-        QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    const bool onMainThread =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (m_backend == Backend::Keychain && !onMainThread) {
+        // Keychain jobs run on the main thread only; keep it for this session
+        // without giving up the keychain for later writes.
+        m_session[subkey][name] = secret;
+        return true;
+    }
+    if (m_backend == Backend::Keychain) {
         const JobResult result =
             runJob<QKeychain::WritePasswordJob>(m_service, [&](QKeychain::WritePasswordJob &job) {
                 job.setKey(keychainKey(subkey, name));
