@@ -235,7 +235,7 @@ void readHexText(BoundedReader &r, ListBuilder &b)
     }
 }
 
-// Bare 6-byte slotCount. Returns the number of slotCount read (bogus ones included,
+// Bare 6-byte entry slots. Returns how many were read (bogus ones included,
 // the terminator not) and the last of them.
 int readSlots(BoundedReader &r, ListBuilder &b, bool portLittleEndian, bool zeroSlotEnds,
               MasterListEntry *last)
