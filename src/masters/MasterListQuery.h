@@ -99,6 +99,8 @@ public:
     bool handleDatagram(const QByteArray &type, const Tpacket &packet);
 
 signals:
+    // Emitted once, from inside handleList/stop or a timer; the query is not
+    // touched after the emit, so a receiver may delete it (deleteLater is safer).
     void finished(vantix::MasterListQuery::Outcome outcome, int listed);
 
 private:
