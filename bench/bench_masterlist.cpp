@@ -44,7 +44,9 @@ std::vector<QByteArray> steamPages()
 {
     std::vector<QByteArray> out;
     for (int i = 0; i < kServers;) {
-        QByteArray d = QByteArray("\xFF\xFF\xFF\xFF" "f\n", 6);
+        QByteArray d = QByteArray("\xFF\xFF\xFF\xFF"
+                                  "f\n",
+                                  6);
         for (int j = 0; j < 231 && i < kServers; ++j, ++i)
             d += entry(i);
         if (i == kServers)
@@ -74,7 +76,9 @@ void run(const char *name, const char *command, const char *type, const std::vec
         for (auto &p : batch)
             list.push_back(std::move(p));
     };
-    hooks.queueQuery = [&](const QByteArray &ip, int port, const QByteArray &) { queue.emplace_back(ip, port); };
+    hooks.queueQuery = [&](const QByteArray &ip, int port, const QByteArray &) {
+        queue.emplace_back(ip, port);
+    };
     MasterListQuery query(*MasterCommand::parse(command), hooks);
     query.start();
 
@@ -84,8 +88,8 @@ void run(const char *name, const char *command, const char *type, const std::vec
         query.handleList(*parsed.list);
     }
     const double used = cpuMs() - start;
-    std::printf("%-8s %6zu placeholders %6zu queued queries %4zu datagrams %3d requests  %7.2f ms CPU\n", name,
-                list.size(), queue.size(), datagrams.size(), sent, used);
+    std::printf("%-8s %6zu placeholders %6zu queued queries %4zu datagrams %3d requests  %7.2f ms CPU\n",
+                name, list.size(), queue.size(), datagrams.size(), sent, used);
     query.stop();
 }
 

@@ -55,10 +55,7 @@ public:
 
 private:
     bool atEnd() const { return m_pos >= m_t.size(); }
-    char peek(qsizetype ahead = 0) const
-    {
-        return m_pos + ahead < m_t.size() ? m_t[m_pos + ahead] : '\0';
-    }
+    char peek(qsizetype ahead = 0) const { return m_pos + ahead < m_t.size() ? m_t[m_pos + ahead] : '\0'; }
     void skipSpaces()
     {
         while (!atEnd() && isSpace(peek()))
@@ -145,8 +142,9 @@ private:
             const qsizetype itemStart = m_pos;
             skipBlankLines();
             if (atEnd())
-                throw ReadError{headerAt, QStringLiteral("object %1 has no \"end\"")
-                                              .arg(QString::fromLatin1(object->m_name))};
+                throw ReadError{
+                    headerAt,
+                    QStringLiteral("object %1 has no \"end\"").arg(QString::fromLatin1(object->m_name))};
             skipSpaces();
             const qsizetype end = lineEnd(m_pos);
             const QByteArray itemLine = m_t.mid(m_pos, end - m_pos).trimmed();
@@ -182,8 +180,8 @@ private:
             while (!atEnd() && (isSpace(peek()) || isLineBreak(peek())))
                 ++m_pos;
             if (atEnd())
-                throw ReadError{nameStart, QStringLiteral("property %1 has no value")
-                                               .arg(QString::fromLatin1(p.name))};
+                throw ReadError{nameStart,
+                                QStringLiteral("property %1 has no value").arg(QString::fromLatin1(p.name))};
         }
         const qsizetype valueStart = m_pos;
         const qsizetype valueEnd = scanValue();

@@ -57,8 +57,8 @@ private:
     void writeObject(const ComponentObject &object, int depth, QByteArray &out) const;
 
     std::unique_ptr<ComponentObject> m_root;
-    QByteArray m_trailing;          // whatever follows the root's "end" line
-    QByteArray m_newline = "\r\n";  // line break of composed lines
+    QByteArray m_trailing;         // whatever follows the root's "end" line
+    QByteArray m_newline = "\r\n"; // line break of composed lines
 };
 
 } // namespace vantix

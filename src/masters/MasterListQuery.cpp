@@ -9,7 +9,9 @@ namespace vantix {
 namespace {
 
 const QByteArray kFirstSteamSeed("0.0.0.0:0");
-const QByteArray kDoom3GetInfo("\xFF\xFF" "getInfo", 9);
+const QByteArray kDoom3GetInfo("\xFF\xFF"
+                               "getInfo",
+                               9);
 
 bool isPaged(ListResultKind kind)
 {
@@ -117,9 +119,8 @@ bool MasterListQuery::handleDatagram(const QByteArray &type, const Tpacket &pack
     const MasterListParse parsed = MasterListParser::parse(type, packet);
     if (!parsed.list) {
         if (parsed.errorCode != 0)
-            reportError(parsed.errorCode, QStringLiteral("master list from %1:%2")
-                                              .arg(packet.ip.toString())
-                                              .arg(packet.port));
+            reportError(parsed.errorCode,
+                        QStringLiteral("master list from %1:%2").arg(packet.ip.toString()).arg(packet.port));
         return false;
     }
     return handleList(*parsed.list);
@@ -161,10 +162,11 @@ void MasterListQuery::logProblems(const Tserverlist &list)
     m_bogus += list.bogusEntries;
     if (list.bogusEntries > 0 && !m_bogusLogged) {
         m_bogusLogged = true;
-        debugLog(LevelAlert,
-                 QStringLiteral("Master %1 sent %2 entries of address 0.0.0.0 or port 0 - not servers, left out")
-                     .arg(masterText())
-                     .arg(list.bogusEntries));
+        debugLog(
+            LevelAlert,
+            QStringLiteral("Master %1 sent %2 entries of address 0.0.0.0 or port 0 - not servers, left out")
+                .arg(masterText())
+                .arg(list.bogusEntries));
     }
     if (!list.problem.isEmpty()) {
         debugLog(m_problemLogged ? LevelVerbose : LevelAlert,
@@ -250,12 +252,14 @@ void MasterListQuery::handlePage(const Tserverlist &list, int added)
         return;
     }
     if (m_pagesAsked.contains(page)) {
-        debugLog(LevelAlert, QStringLiteral("Master %1 pages loop back to a page already read").arg(masterText()));
+        debugLog(LevelAlert,
+                 QStringLiteral("Master %1 pages loop back to a page already read").arg(masterText()));
         finish(Outcome::Looping);
         return;
     }
     if (added == 0) {
-        debugLog(LevelAlert, QStringLiteral("Master %1 sent a full page without a new server").arg(masterText()));
+        debugLog(LevelAlert,
+                 QStringLiteral("Master %1 sent a full page without a new server").arg(masterText()));
         finish(Outcome::Looping);
         return;
     }

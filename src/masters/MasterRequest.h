@@ -9,13 +9,13 @@ namespace vantix {
 
 // The UDP masters a menu command can ask for a server list.
 enum class MasterKind {
-    Quake3,  // "idmaster-"
-    Quake4,  // "q4master-"
-    Raw,     // "etmaster-": the query is sent exactly as written
-    Doom3,   // "idd3master-"
-    Won,     // "wonmaster-" (also "wonfilter:" and "customwon:")
-    OldWon,  // "wonmaster2-"
-    Steam,   // "steammaster-" (also "steamfilter:" and "customfilter:")
+    Quake3, // "idmaster-"
+    Quake4, // "q4master-"
+    Raw,    // "etmaster-": the query is sent exactly as written
+    Doom3,  // "idd3master-"
+    Won,    // "wonmaster-" (also "wonfilter:" and "customwon:")
+    OldWon, // "wonmaster2-"
+    Steam,  // "steammaster-" (also "steamfilter:" and "customfilter:")
 };
 
 // One master request: where it goes and what it carries. datagram() composes

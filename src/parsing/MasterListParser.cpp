@@ -42,14 +42,16 @@ constexpr Row kRows[] = {
 
 const Row *findRow(const QByteArray &type)
 {
-    const auto it = std::find_if(std::begin(kRows), std::end(kRows),
-                                 [&](const Row &row) { return type == row.type; });
+    const auto it =
+        std::find_if(std::begin(kRows), std::end(kRows), [&](const Row &row) { return type == row.type; });
     return it == std::end(kRows) ? nullptr : it;
 }
 
 constexpr QByteArrayView kOob("\xFF\xFF\xFF\xFF", 4);
 constexpr QByteArrayView kGetserversResponse("getserversResponse");
-constexpr QByteArrayView kDoom3Servers("\xFF\xFF" "servers", 9);
+constexpr QByteArrayView kDoom3Servers("\xFF\xFF"
+                                       "servers",
+                                       9);
 constexpr QByteArrayView kEot("EOT");
 
 // Reads a datagram front to back and cannot step past its end: every read
@@ -224,8 +226,8 @@ void readHexText(BoundedReader &r, ListBuilder &b)
         const uint address = digits.first(8).toByteArray().toUInt(&okAddress, 16);
         const uint port = digits.sliced(8).toByteArray().toUInt(&okPort, 16);
         // toUInt accepts a sign or blanks; an entry is hex digits only.
-        const bool allHex = std::all_of(digits.begin(), digits.end(),
-                                        [](char c) { return std::isxdigit(quint8(c)) != 0; });
+        const bool allHex =
+            std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(quint8(c)) != 0; });
         if (!okAddress || !okPort || !allHex) {
             b.problem(QStringLiteral("entry \"%1\" is not hexadecimal")
                           .arg(QString::fromLatin1(digits.toByteArray())));

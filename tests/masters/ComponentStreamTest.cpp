@@ -86,9 +86,9 @@ TEST(ComponentStream, UnchangedFilesComeBackByteForByte)
     const QByteArray variants[] = {
         lf,
         crlf,
-        crlf.chopped(2),                           // no line break after the last "end"
+        crlf.chopped(2),                                // no line break after the last "end"
         QByteArray("\xEF\xBB\xBF") + crlf + "\r\n\r\n", // byte order mark, blank lines at the end
-        "\n\n  " + lf,                             // blank lines before the root
+        "\n\n  " + lf,                                  // blank lines before the root
     };
     for (const QByteArray &text : variants)
         EXPECT_EQ(readOk(text).write(), text);
@@ -111,10 +111,13 @@ TEST(ComponentStream, ReadsTheTreeAndItsValues)
     EXPECT_EQ(root.find("menu_Quake3")->string("Caption"), QByteArray("Quake 3 & Co"));
 
     const ComponentObject *longItem = root.find("menu_Q3_long");
-    EXPECT_EQ(longItem->string("Caption"),
-              QByteArray("A caption long enough to be split over two lines by the stream writer of the toolbar pack"));
-    EXPECT_EQ(longItem->string("Hint"),
-              QByteArray("etmaster-127.0.0.1:27000-\xFF\xFF\xFF\xFF" "getservers 84") + '\0' + " x");
+    EXPECT_EQ(
+        longItem->string("Caption"),
+        QByteArray(
+            "A caption long enough to be split over two lines by the stream writer of the toolbar pack"));
+    EXPECT_EQ(longItem->string("Hint"), QByteArray("etmaster-127.0.0.1:27000-\xFF\xFF\xFF\xFF"
+                                                   "getservers 84") +
+                                            '\0' + " x");
 
     const ComponentObject &separator = *root.children()[0]->children()[2];
     EXPECT_EQ(separator.name(), "");
@@ -149,7 +152,8 @@ TEST(ComponentStream, ChangingOneValueRewritesOnlyItsLine)
     QByteArray expected = crlf;
     expected.replace("      Hint = 'idmaster-master.ioquake3.org:27950-68 empty*Q3*'\r\n",
                      "      Hint = 'idmaster-127.0.0.1:27950-68'#13#10'''quoted'''\r\n");
-    expected.replace("      ImageIndex = 3\r\n      Tag = 1\r\n", "      ImageIndex = 3\r\n      Tag = 2\r\n");
+    expected.replace("      ImageIndex = 3\r\n      Tag = 1\r\n",
+                     "      ImageIndex = 3\r\n      Tag = 2\r\n");
     EXPECT_EQ(stream.write(), expected);
 }
 
@@ -161,7 +165,9 @@ TEST(ComponentStream, NewTreeIsWrittenInTheStandardLayoutAndReadsBack)
     for (int i = 1; i <= 2; ++i) {
         auto item = std::make_unique<ComponentObject>("mru_" + QByteArray::number(i), "TTBXItem");
         item->setString("Caption", "menu_Q3_ioq3 -- ioquake3 master (it's alive)");
-        item->setString("Hint", QByteArray("etmaster-127.0.0.1:27000-\xFF\xFF\xFF\xFF" "c\n") + '\0');
+        item->setString("Hint", QByteArray("etmaster-127.0.0.1:27000-\xFF\xFF\xFF\xFF"
+                                           "c\n") +
+                                    '\0');
         item->setInteger("ImageIndex", 3);
         item->setInteger("Tag", 2);
         root->addChild(std::move(item));
@@ -179,13 +185,16 @@ TEST(ComponentStream, NewTreeIsWrittenInTheStandardLayoutAndReadsBack)
     EXPECT_EQ(back.write(), text);
     const ComponentObject *mru2 = back.root().find("mru_2");
     ASSERT_TRUE(mru2);
-    EXPECT_EQ(mru2->string("Hint"), QByteArray("etmaster-127.0.0.1:27000-\xFF\xFF\xFF\xFF" "c\n") + '\0');
+    EXPECT_EQ(mru2->string("Hint"), QByteArray("etmaster-127.0.0.1:27000-\xFF\xFF\xFF\xFF"
+                                               "c\n") +
+                                        '\0');
     EXPECT_EQ(mru2->integer("Tag"), 2);
 }
 
 TEST(ComponentStream, AddedAndRemovedPartsKeepTheRestIntact)
 {
-    const QByteArray text = "object m: TTBXSubmenuItem\n  Caption = 'x'\n  Tag = 7\n  object a: TTBXItem\n  end\nend\n";
+    const QByteArray text =
+        "object m: TTBXSubmenuItem\n  Caption = 'x'\n  Tag = 7\n  object a: TTBXItem\n  end\nend\n";
     ComponentStream stream = readOk(text);
     stream.root().removeProperty("caption");
     stream.root().children().front()->setString("Hint", "querylan");

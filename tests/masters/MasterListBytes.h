@@ -16,7 +16,10 @@ inline QByteArray oob4()
 inline QByteArray entry(quint32 address, quint16 port, bool littleEndianPort = false)
 {
     QByteArray e;
-    e.append(char(address >> 24)).append(char(address >> 16)).append(char(address >> 8)).append(char(address));
+    e.append(char(address >> 24))
+        .append(char(address >> 16))
+        .append(char(address >> 8))
+        .append(char(address));
     if (littleEndianPort)
         e.append(char(port & 0xFF)).append(char(port >> 8));
     else

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "masters/MasterListQuery.h"
 #include "MasterListBytes.h"
 #include "masters/MasterCommand.h"
-#include "masters/MasterListQuery.h"
 #include "parsing/MasterListParser.h"
 #include "services/DebugLog.h"
 
@@ -34,7 +34,9 @@ struct Recorder
     MasterListQuery::Hooks hooks()
     {
         MasterListQuery::Hooks h;
-        h.send = [this](const QByteArray &host, int port, const QByteArray &d) { sent.push_back({host, port, d}); };
+        h.send = [this](const QByteArray &host, int port, const QByteArray &d) {
+            sent.push_back({host, port, d});
+        };
         h.addPlaceholders = [this](std::vector<ServerPtr> batch) {
             for (auto &p : batch)
                 placeholders.push_back(std::move(p));
@@ -69,7 +71,8 @@ MasterRequest request(const char *command)
     return r.value_or(MasterRequest());
 }
 
-Tserverlist decode(const char *type, const QByteArray &data, const QByteArray &ip = "127.0.0.1", int port = 27011)
+Tserverlist decode(const char *type, const QByteArray &data, const QByteArray &ip = "127.0.0.1",
+                   int port = 27011)
 {
     auto parsed = MasterListParser::parse(type, data, ip, port);
     EXPECT_TRUE(parsed.list.has_value());
@@ -155,7 +158,8 @@ TEST(MasterListQuery, RepeatedDatagramsListEachServerOnce)
     EXPECT_EQ(q.listed(), 60);
     EXPECT_EQ(rec.placeholders.size(), 60u);
     EXPECT_EQ(rec.queried.size(), 60);
-    EXPECT_TRUE(log.lines.contains("Master 127.0.0.1:27950 listed 60 servers (left out: 60 listed twice, 0 not servers)"));
+    EXPECT_TRUE(log.lines.contains(
+        "Master 127.0.0.1:27950 listed 60 servers (left out: 60 listed twice, 0 not servers)"));
 }
 
 TEST(MasterListQuery, NoEndMarkerClosesTheListAndKeepsIt)
@@ -167,7 +171,8 @@ TEST(MasterListQuery, NoEndMarkerClosesTheListAndKeepsIt)
     q.handleList(decode("q3_serverlist", q3Reply(0, 20, false)));
     EXPECT_EQ(waitForEnd(q), MasterListQuery::Outcome::NoEndMarker);
     EXPECT_EQ(rec.placeholders.size(), 20u);
-    EXPECT_TRUE(log.lines.contains("Master 127.0.0.1:27950 sent no end marker - list closed after 20 servers"));
+    EXPECT_TRUE(
+        log.lines.contains("Master 127.0.0.1:27950 sent no end marker - list closed after 20 servers"));
 }
 
 TEST(MasterListQuery, SilentMasterIsAskedABoundedNumberOfTimes)
@@ -179,10 +184,12 @@ TEST(MasterListQuery, SilentMasterIsAskedABoundedNumberOfTimes)
     EXPECT_EQ(waitForEnd(q), MasterListQuery::Outcome::NoAnswer);
     ASSERT_EQ(rec.sent.size(), 3u);
     for (const auto &s : rec.sent)
-        EXPECT_EQ(s.datagram, QByteArray("1\x03" "0.0.0.0:0\0\0", 13));
+        EXPECT_EQ(s.datagram, QByteArray("1\x03"
+                                         "0.0.0.0:0\0\0",
+                                         13));
     EXPECT_TRUE(log.lines.contains("Master 127.0.0.1:27011 did not answer - asking again (attempt 2 of 3)"));
-    EXPECT_TRUE(
-        log.lines.contains("Master 127.0.0.1:27011 did not answer after 3 attempts - list closed after 0 servers"));
+    EXPECT_TRUE(log.lines.contains(
+        "Master 127.0.0.1:27011 did not answer after 3 attempts - list closed after 0 servers"));
     EXPECT_TRUE(rec.placeholders.empty());
 }
 
@@ -213,7 +220,8 @@ TEST(MasterListQuery, SteamPagesFollowTheSeed)
 TEST(MasterListQuery, HalfLifePagesCarryPageBytesAndFilter)
 {
     Recorder rec;
-    MasterListQuery q(request("wonmaster-wonfilter:\\gamedir\\cstrike:127.0.0.1:27010"), rec.hooks(), quick());
+    MasterListQuery q(request("wonmaster-wonfilter:\\gamedir\\cstrike:127.0.0.1:27010"), rec.hooks(),
+                      quick());
     q.start();
     q.handleList(decode("hl_serverlist", hlReply("\x05\x06\x07\x08", 0, 232, false)));
     ASSERT_EQ(rec.sent.size(), 2u);
@@ -338,7 +346,8 @@ TEST(MasterListQuery, Doom3EntriesGetAGetInfoAtTheEndOfTheQueue)
     Recorder rec;
     MasterListQuery q(request("idd3master-127.0.0.1:27650-base-41"), rec.hooks(), quick());
     q.start();
-    q.handleList(decode("d3_serverlist", QByteArray("\xFF\xFFservers\0", 10) + entry(addr(192, 0, 2, 7), 27666, true)));
+    q.handleList(decode("d3_serverlist",
+                        QByteArray("\xFF\xFFservers\0", 10) + entry(addr(192, 0, 2, 7), 27666, true)));
     EXPECT_EQ(waitForEnd(q), MasterListQuery::Outcome::Complete);
     ASSERT_EQ(rec.appended.size(), 1);
     EXPECT_EQ(rec.appended[0], QByteArray("192.0.2.7:27666 \xFF\xFFgetInfo"));
@@ -352,15 +361,16 @@ TEST(MasterListQuery, BogusEntriesAreLoggedOnceAndLeftOut)
     Recorder rec;
     MasterListQuery q(request("idmaster-127.0.0.1:27950-68"), rec.hooks(), quick());
     q.start();
-    const QByteArray bogus = oob4() + "getserversResponse\\" + entry(0, 27960) + '\\' + entry(addr(1, 2, 3, 4), 0) +
-                             '\\' + entry(addr(1, 2, 3, 4), 27960);
+    const QByteArray bogus = oob4() + "getserversResponse\\" + entry(0, 27960) + '\\' +
+                             entry(addr(1, 2, 3, 4), 0) + '\\' + entry(addr(1, 2, 3, 4), 27960);
     q.handleList(decode("q3_serverlist", bogus));
     q.handleList(decode("q3_serverlist", bogus + QByteArray("\\EOT\0\0\0", 7)));
     EXPECT_EQ(waitForEnd(q), MasterListQuery::Outcome::Complete);
     EXPECT_EQ(rec.placeholders.size(), 1u);
-    EXPECT_EQ(log.lines.count("Master 127.0.0.1:27950 sent 2 entries of address 0.0.0.0 or port 0 - not servers, "
-                              "left out"),
-              1);
+    EXPECT_EQ(
+        log.lines.count("Master 127.0.0.1:27950 sent 2 entries of address 0.0.0.0 or port 0 - not servers, "
+                        "left out"),
+        1);
 }
 
 TEST(MasterListQuery, StopKeepsWhatIsListedAndIgnoresLateReplies)

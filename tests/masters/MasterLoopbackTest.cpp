@@ -99,7 +99,8 @@ public:
                 placeholders.push_back(std::move(p));
         };
         hooks.queueQuery = [this](const QByteArray &ip, int port, const QByteArray &) {
-            m_socket.writeDatagram(oob4() + "getstatus", QHostAddress(QString::fromLatin1(ip)), quint16(port));
+            m_socket.writeDatagram(oob4() + "getstatus", QHostAddress(QString::fromLatin1(ip)),
+                                   quint16(port));
         };
         auto request = MasterCommand::parse(command);
         ASSERT_TRUE(request.has_value());
@@ -164,12 +165,15 @@ TEST(MasterLoopback, SteamListOfThreePages)
     FakePeer master;
     master.respond = [](const QByteArray &req) { return steamMaster(req, 512); };
     Client client;
-    client.start("steammaster-steamfilter:\\gamedir\\cstrike:3:127.0.0.1:" + QByteArray::number(master.port()),
+    client.start("steammaster-steamfilter:\\gamedir\\cstrike:3:127.0.0.1:" +
+                     QByteArray::number(master.port()),
                  loopbackOptions());
     EXPECT_EQ(client.waitForEnd(), MasterListQuery::Outcome::Complete);
 
     ASSERT_EQ(master.requests.size(), 3);
-    EXPECT_EQ(master.requests[0], QByteArray("1\x03" "0.0.0.0:0\0\\gamedir\\cstrike\0\0", 30));
+    EXPECT_EQ(master.requests[0], QByteArray("1\x03"
+                                             "0.0.0.0:0\0\\gamedir\\cstrike\0\0",
+                                             30));
     const QByteArray seed1 = MasterListEntry{nthAddress(230), quint16(27015 + 230 % 5)}.text();
     const QByteArray seed2 = MasterListEntry{nthAddress(461), quint16(27015 + 461 % 5)}.text();
     EXPECT_EQ(master.requests[1], QByteArray("1\x03", 2) + seed1 + '\0' + "\\gamedir\\cstrike" + '\0');
@@ -183,7 +187,9 @@ TEST(MasterLoopback, SteamMasterLoopingBackEnds)
     FakePeer master;
     int served = 0;
     // Ignores the seed: pages one, two, one, two, ...
-    master.respond = [&served](const QByteArray &) { return QList<QByteArray>{steamReply((served++ % 2) * 231, 231, false)}; };
+    master.respond = [&served](const QByteArray &) {
+        return QList<QByteArray>{steamReply((served++ % 2) * 231, 231, false)};
+    };
     Client client;
     client.start("steammaster-0:127.0.0.1:" + QByteArray::number(master.port()), loopbackOptions());
     EXPECT_EQ(client.waitForEnd(), MasterListQuery::Outcome::Looping);
@@ -246,10 +252,12 @@ TEST(MasterLoopback, WholeRoadFromMasterToServerReplies)
     for (int i = 0; i < kServers; ++i) {
         servers.push_back(std::make_unique<FakePeer>());
         servers.back()->respond = [](const QByteArray &req) {
-            return req == oob4() + "getstatus" ? QList<QByteArray>{oob4() + "statusResponse\n\\sv_hostname\\x\n"}
-                                               : QList<QByteArray>{};
+            return req == oob4() + "getstatus"
+                       ? QList<QByteArray>{oob4() + "statusResponse\n\\sv_hostname\\x\n"}
+                       : QList<QByteArray>{};
         };
-        (i < kServers / 2 ? first : second) += '\\' + entry(addr(127, 0, 0, 1), quint16(servers.back()->port()));
+        (i < kServers / 2 ? first : second) +=
+            '\\' + entry(addr(127, 0, 0, 1), quint16(servers.back()->port()));
     }
     // Not servers: an empty address, and the end marker.
     first += '\\' + entry(0, 27960);
@@ -257,7 +265,8 @@ TEST(MasterLoopback, WholeRoadFromMasterToServerReplies)
 
     FakePeer master;
     master.respond = [&](const QByteArray &req) {
-        return req == oob4() + "getservers 68 empty full" ? QList<QByteArray>{first, second} : QList<QByteArray>{};
+        return req == oob4() + "getservers 68 empty full" ? QList<QByteArray>{first, second}
+                                                          : QList<QByteArray>{};
     };
     Client client;
     client.start("idmaster-127.0.0.1:" + QByteArray::number(master.port()) + "-68*Q3*", loopbackOptions());

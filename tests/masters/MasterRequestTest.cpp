@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "masters/MasterCommand.h"
 #include "masters/MasterRequest.h"
+#include "masters/MasterCommand.h"
 #include "support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -43,43 +43,126 @@ TEST_P(CommandTable, SendsExactlyTheseBytes)
     EXPECT_EQ(request->filterQuery(), c.filterQuery);
 }
 
+// clang-format off: one row per line reads as a table
 INSTANTIATE_TEST_SUITE_P(
     EveryUdpMaster, CommandTable,
-    ::testing::Values(
-        CommandCase{"Quake3WithHint", "idmaster-192.0.2.10:27950-68 empty*Q3*", {}, "192.0.2.10", 27950,
-                    QByteArray("\xFF\xFF\xFF\xFF" "getservers 68 empty empty full"), "Q3", std::nullopt},
-        CommandCase{"Quake3HintInFront", "*ET*idmaster-192.0.2.10:27950-84", {}, "192.0.2.10", 27950,
-                    QByteArray("\xFF\xFF\xFF\xFF" "getservers 84 empty full"), "ET", std::nullopt},
-        CommandCase{"Sof2FullQueryGetsNothingAppended", "idmaster-master.example:20110-SOF2FULL 2004", {},
-                    "master.example", 20110, QByteArray("\xFF\xFF\xFF\xFF" "getservers SOF2FULL 2004"), "",
-                    std::nullopt},
-        CommandCase{"Quake4", "q4master-q4master.example:27650-x", {}, "q4master.example", 27650,
-                    bytes("\xFF\xFFgetServers\0\0\0\0\0\0\0\0\0x", 22), "", std::nullopt},
-        CommandCase{"RawQuerySentAsWritten", "etmaster-127.0.0.1:27000-c\n", {}, "127.0.0.1", 27000,
-                    QByteArray("c\n"), "", std::nullopt},
-        CommandCase{"Doom3", "idd3master-idnet.example:27650-baseq4-41", {}, "idnet.example", 27650,
-                    bytes("\xFF\xFFgetServers\0\x29\0\x01\0\0\x0A baseq4", 26), "", std::nullopt},
-        CommandCase{"WonPlain", "wonmaster-192.0.2.5:27010", {}, "192.0.2.5", 27010, bytes("1\0\0\0\0", 5), "",
-                    QByteArray()},
-        CommandCase{"WonFilter", "wonmaster-wonfilter:\\gamedir\\cstrike:192.0.2.5:27010", {}, "192.0.2.5", 27010,
-                    bytes("1\0\0\0\0\\gamedir\\cstrike\0", 22), "", QByteArray("\\gamedir\\cstrike")},
-        CommandCase{"WonCustom", "wonmaster-customwon:192.0.2.5:27010", "\\map\\de_dust", "192.0.2.5", 27010,
-                    bytes("1\0\0\0\0\\map\\de_dust\0", 18), "", QByteArray("\\map\\de_dust")},
-        CommandCase{"OldWon", "wonmaster2-192.0.2.5:27010", {}, "192.0.2.5", 27010, bytes("e\0\0\0\0", 5), "",
-                    std::nullopt},
-        CommandCase{"SteamPlain", "steammaster-3:192.0.2.10:27011", {}, "192.0.2.10", 27011,
-                    bytes("1\x03" "0.0.0.0:0\0\0", 13), "", QByteArray(":3")},
-        CommandCase{"SteamFilter", "steammaster-steamfilter:\\gamedir\\hl2mp:1:192.0.2.10:27011", {}, "192.0.2.10",
-                    27011, bytes("1\x01" "0.0.0.0:0\0\\gamedir\\hl2mp\0\0", 28), "",
-                    QByteArray("\\gamedir\\hl2mp:1")},
-        // A filter may itself hold ":"; the fields after it never do.
-        CommandCase{"SteamFilterWithColon", "steammaster-steamfilter:\\gameaddr\\10.0.0.1:27015:255:m.example:27011",
-                    {}, "m.example", 27011,
-                    bytes("1\xFF" "0.0.0.0:0\0\\gameaddr\\10.0.0.1:27015\0\0", 38), "",
-                    QByteArray("\\gameaddr\\10.0.0.1:27015:255")},
-        CommandCase{"SteamCustomFilter", "steammaster-customfilter:0:192.0.2.10:27011", "\\full\\1", "192.0.2.10",
-                    27011, bytes("1\x00" "0.0.0.0:0\0\\full\\1\0\0", 21), "", QByteArray("\\full\\1:0")}),
+    ::testing::Values(CommandCase{"Quake3WithHint",
+                                  "idmaster-192.0.2.10:27950-68 empty*Q3*",
+                                  {},
+                                  "192.0.2.10",
+                                  27950,
+                                  QByteArray("\xFF\xFF\xFF\xFF"
+                                             "getservers 68 empty empty full"),
+                                  "Q3",
+                                  std::nullopt},
+                      CommandCase{"Quake3HintInFront",
+                                  "*ET*idmaster-192.0.2.10:27950-84",
+                                  {},
+                                  "192.0.2.10",
+                                  27950,
+                                  QByteArray("\xFF\xFF\xFF\xFF"
+                                             "getservers 84 empty full"),
+                                  "ET",
+                                  std::nullopt},
+                      CommandCase{"Sof2FullQueryGetsNothingAppended",
+                                  "idmaster-master.example:20110-SOF2FULL 2004",
+                                  {},
+                                  "master.example",
+                                  20110,
+                                  QByteArray("\xFF\xFF\xFF\xFF"
+                                             "getservers SOF2FULL 2004"),
+                                  "",
+                                  std::nullopt},
+                      CommandCase{"Quake4",
+                                  "q4master-q4master.example:27650-x",
+                                  {},
+                                  "q4master.example",
+                                  27650,
+                                  bytes("\xFF\xFFgetServers\0\0\0\0\0\0\0\0\0x", 22),
+                                  "",
+                                  std::nullopt},
+                      CommandCase{"RawQuerySentAsWritten",
+                                  "etmaster-127.0.0.1:27000-c\n",
+                                  {},
+                                  "127.0.0.1",
+                                  27000,
+                                  QByteArray("c\n"),
+                                  "",
+                                  std::nullopt},
+                      CommandCase{"Doom3",
+                                  "idd3master-idnet.example:27650-baseq4-41",
+                                  {},
+                                  "idnet.example",
+                                  27650,
+                                  bytes("\xFF\xFFgetServers\0\x29\0\x01\0\0\x0A baseq4", 26),
+                                  "",
+                                  std::nullopt},
+                      CommandCase{"WonPlain",
+                                  "wonmaster-192.0.2.5:27010",
+                                  {},
+                                  "192.0.2.5",
+                                  27010,
+                                  bytes("1\0\0\0\0", 5),
+                                  "",
+                                  QByteArray()},
+                      CommandCase{"WonFilter",
+                                  "wonmaster-wonfilter:\\gamedir\\cstrike:192.0.2.5:27010",
+                                  {},
+                                  "192.0.2.5",
+                                  27010,
+                                  bytes("1\0\0\0\0\\gamedir\\cstrike\0", 22),
+                                  "",
+                                  QByteArray("\\gamedir\\cstrike")},
+                      CommandCase{"WonCustom", "wonmaster-customwon:192.0.2.5:27010", "\\map\\de_dust",
+                                  "192.0.2.5", 27010, bytes("1\0\0\0\0\\map\\de_dust\0", 18), "",
+                                  QByteArray("\\map\\de_dust")},
+                      CommandCase{"OldWon",
+                                  "wonmaster2-192.0.2.5:27010",
+                                  {},
+                                  "192.0.2.5",
+                                  27010,
+                                  bytes("e\0\0\0\0", 5),
+                                  "",
+                                  std::nullopt},
+                      CommandCase{"SteamPlain",
+                                  "steammaster-3:192.0.2.10:27011",
+                                  {},
+                                  "192.0.2.10",
+                                  27011,
+                                  bytes("1\x03"
+                                        "0.0.0.0:0\0\0",
+                                        13),
+                                  "",
+                                  QByteArray(":3")},
+                      CommandCase{"SteamFilter",
+                                  "steammaster-steamfilter:\\gamedir\\hl2mp:1:192.0.2.10:27011",
+                                  {},
+                                  "192.0.2.10",
+                                  27011,
+                                  bytes("1\x01"
+                                        "0.0.0.0:0\0\\gamedir\\hl2mp\0\0",
+                                        28),
+                                  "",
+                                  QByteArray("\\gamedir\\hl2mp:1")},
+                      // A filter may itself hold ":"; the fields after it never do.
+                      CommandCase{"SteamFilterWithColon",
+                                  "steammaster-steamfilter:\\gameaddr\\10.0.0.1:27015:255:m.example:27011",
+                                  {},
+                                  "m.example",
+                                  27011,
+                                  bytes("1\xFF"
+                                        "0.0.0.0:0\0\\gameaddr\\10.0.0.1:27015\0\0",
+                                        38),
+                                  "",
+                                  QByteArray("\\gameaddr\\10.0.0.1:27015:255")},
+                      CommandCase{"SteamCustomFilter", "steammaster-customfilter:0:192.0.2.10:27011",
+                                  "\\full\\1", "192.0.2.10", 27011,
+                                  bytes("1\x00"
+                                        "0.0.0.0:0\0\\full\\1\0\0",
+                                        21),
+                                  "", QByteArray("\\full\\1:0")}),
     [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(MasterRequest, SteamWorldRequestMatchesThePublishedSample)
 {
@@ -91,8 +174,12 @@ TEST(MasterRequest, SteamWorldRequestMatchesThePublishedSample)
 TEST(MasterRequest, SteamNextPageCarriesTheSeedWithItsNul)
 {
     EXPECT_EQ(MasterRequest::steamPage(3, "10.1.2.3:27015", "\\gamedir\\tf"),
-              bytes("1\x03" "10.1.2.3:27015\0\\gamedir\\tf\0", 29));
-    EXPECT_EQ(MasterRequest::steamPage(0, "10.1.2.3:27015", {}), bytes("1\x00" "10.1.2.3:27015\0\0", 18));
+              bytes("1\x03"
+                    "10.1.2.3:27015\0\\gamedir\\tf\0",
+                    29));
+    EXPECT_EQ(MasterRequest::steamPage(0, "10.1.2.3:27015", {}), bytes("1\x00"
+                                                                       "10.1.2.3:27015\0\0",
+                                                                       18));
 }
 
 TEST(MasterCommand, RejectsWhatCannotBeSent)
