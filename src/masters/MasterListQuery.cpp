@@ -244,7 +244,11 @@ void MasterListQuery::handlePage(const Tserverlist &list, int added)
         finish(Outcome::Stopped);
         return;
     }
-    const QByteArray page = list.kind == ListResultKind::Steam ? list.nextseed : list.nextprefix;
+    // Steam pages are named by their seed. A Half-Life master's page bytes
+    // need not change from page to page, so its pages are told apart by the
+    // page bytes together with the page's last entry.
+    const bool steam = list.kind == ListResultKind::Steam;
+    const QByteArray page = steam ? list.nextseed : list.nextprefix + '|' + list.nextseed;
     if (page == m_currentPage && added == 0) {
         // A second copy of the page we already followed (an answer to a
         // retry): keep waiting for the page asked for.
@@ -265,10 +269,10 @@ void MasterListQuery::handlePage(const Tserverlist &list, int added)
     }
 
     const QByteArray filter = m_request.filter.value_or(QByteArray());
-    if (list.kind == ListResultKind::Steam) {
+    if (steam) {
         m_currentDatagram = MasterRequest::steamPage(m_request.region, page, filter);
     } else {
-        m_currentDatagram = page;
+        m_currentDatagram = list.nextprefix;
         if (!filter.isEmpty())
             m_currentDatagram.append(filter).append('\0');
     }

@@ -61,7 +61,7 @@ struct Tserverlist
     QByteArray nextip;
     int nextport = 0;
     QByteArray nextprefix; // "1" + four page bytes (Half-Life), "1" (Steam)
-    QByteArray nextseed;   // Steam: last entry of the page as "a.b.c.d:port"
+    QByteArray nextseed;   // last entry of the page as "a.b.c.d:port" (the Steam seed)
 
     QByteArray senderip;
     int senderport = 0;

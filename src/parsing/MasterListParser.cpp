@@ -287,6 +287,8 @@ MasterListParse parseHalfLife(const QByteArray &data, ListBuilder &b, const Row 
     list.nextip = list.senderip;
     list.nextport = list.senderport;
     list.nextprefix = "1" + pageBytes;
+    if (slotCount > 0)
+        list.nextseed = last.text();
     list.endport = !list.endOfList && isFullPage(slotCount) ? kMorePages : kLastPage;
     return {std::move(list), 0};
 }

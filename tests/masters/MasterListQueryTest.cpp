@@ -239,6 +239,29 @@ TEST(MasterListQuery, HalfLifePagesCarryPageBytesAndFilter)
     p.stop();
 }
 
+TEST(MasterListQuery, HalfLifePagesWithUnchangedPageBytesStillAdvance)
+{
+    Recorder rec;
+    MasterListQuery q(request("wonmaster-127.0.0.1:27010"), rec.hooks(), quick());
+    q.start();
+    const QByteArray same("\0\0\0\0", 4);
+    q.handleList(decode("hl_serverlist", hlReply(same, 0, 231, false)));
+    q.handleList(decode("hl_serverlist", hlReply(same, 231, 231, false)));
+    q.handleList(decode("hl_serverlist", hlReply(same, 462, 3, false)));
+    EXPECT_EQ(q.outcome(), MasterListQuery::Outcome::Complete);
+    EXPECT_EQ(q.listed(), 465);
+    EXPECT_EQ(rec.sent.size(), 3u);
+
+    Recorder again;
+    MasterListQuery r(request("wonmaster-127.0.0.1:27010"), again.hooks(), quick());
+    r.start();
+    r.handleList(decode("hl_serverlist", hlReply(same, 0, 231, false)));
+    r.handleList(decode("hl_serverlist", hlReply(same, 231, 231, false)));
+    r.handleList(decode("hl_serverlist", hlReply(same, 0, 231, false)));
+    EXPECT_EQ(r.outcome(), MasterListQuery::Outcome::Looping);
+    EXPECT_EQ(r.listed(), 462);
+}
+
 TEST(MasterListQuery, PageLoopingBackEndsTheListWithoutLosingIt)
 {
     LogCapture log;
