@@ -422,6 +422,17 @@ TEST(MasterListQuery, HandleDatagramDecodesAndRejectsOtherTypes)
     EXPECT_FALSE(q.handleDatagram("q3", packet));
     EXPECT_TRUE(q.handleDatagram("q3_serverlist", packet));
     EXPECT_EQ(rec.placeholders.size(), 4u);
+
+    QList<int> codes;
+    const auto connection = QObject::connect(&DebugLog::instance(), &DebugLog::error,
+                                             [&codes](int code, const QString &) { codes << code; });
+    packet.data = oob4() + "statusResponse";
+    EXPECT_FALSE(q.handleDatagram("q3_serverlist", packet));
+    packet.data = oob4() + "d";
+    EXPECT_FALSE(q.handleDatagram("hl_serverlist", packet));
+    QObject::disconnect(connection);
+    EXPECT_EQ(codes, (QList<int>{-55, -56}));
+    EXPECT_EQ(rec.placeholders.size(), 4u);
     q.stop();
 }
 
