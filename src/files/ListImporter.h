@@ -55,6 +55,9 @@ class ListImporter
 {
 public:
     static constexpr qsizetype kMaxBadLinesKept = 100;
+    // Texts of the progress window shown while a list is imported or exported.
+    static constexpr const char *kProgressTitle = "Import/Export operation";
+    static constexpr const char *kProgressLine = "Parsing File...";
 
     struct Options
     {

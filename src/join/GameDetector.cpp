@@ -6,6 +6,7 @@
 #include "services/DebugLog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 
@@ -17,6 +18,12 @@ bool isExecutableFile(const QString &path)
 {
     const QFileInfo info(path);
     return info.isFile() && info.isExecutable();
+}
+
+bool isWindowsExecutable(const QString &path)
+{
+    QFile file(path);
+    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && file.read(2) == "MZ";
 }
 
 // Names from the list are file names only; a "/" would let a row point
@@ -70,8 +77,8 @@ QString findInRegistry(const WineRegistry &registry, const QString &prefix, cons
     windowsPath += game.exeFile;
     const QString path = WineRegistry::toLinuxPath(prefix, windowsPath);
     // A Windows program under Wine need not carry the executable bit; it must
-    // be a file that is there.
-    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+    // be a file that is there and starts as a Windows executable does.
+    return !path.isEmpty() && isWindowsExecutable(path) ? path : QString();
 }
 
 } // namespace

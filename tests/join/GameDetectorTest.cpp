@@ -52,6 +52,7 @@ public:
         writeFile(wine + "/drive_c/users/me/CoD2/CoD2MP_s.exe", "MZ");
         writeFile(wine + "/drive_c/Program Files/UT2004/System/UT2004.exe", "MZ");
         writeFile(wine + "/drive_c/Program Files (x86)/EA Games/Battlefield 1942/BF1942.exe", "MZ");
+        writeFile(wine + "/drive_c/Games/Halo/halo.exe", "not a program");
         writeFile(wine + "/system.reg",
                   "WINE REGISTRY Version 2\n"
                   ";; All keys relative to \\\\Machine\n"

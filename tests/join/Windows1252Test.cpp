@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "join/GameListHolder.h"
 #include "join/Windows1252.h"
+#include "join/GameListHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,9 @@ TEST(GameListHolder, ReadersKeepTheListTheyTook)
 {
     GameListHolder holder;
     EXPECT_TRUE(holder.codesForPort(27960).isEmpty());
-    const QByteArray row = QList<QByteArray>{"Q3", "Q3", "", "1", "1", "e", "p", "", ",27960,", "", "", "", "", "",
-                                             "", ""}
-                               .join(char(0xFF));
+    const QByteArray row =
+        QList<QByteArray>{"Q3", "Q3", "", "1", "1", "e", "p", "", ",27960,", "", "", "", "", "", "", ""}.join(
+            char(0xFF));
     holder.replace(Tgamelist::parse(row));
     const auto taken = holder.current();
     EXPECT_EQ(holder.codesForPort(27960), QList<QByteArray>{"Q3"});
