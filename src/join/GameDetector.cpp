@@ -93,9 +93,14 @@ GameDetectionEnvironment GameDetectionEnvironment::forHome(const QString &home, 
         if (folder.startsWith(QLatin1Char('/')) && !env.searchPath.contains(folder))
             env.searchPath.append(folder);
     }
-    for (const QLatin1String games : {QLatin1String("/usr/games"), QLatin1String("/usr/local/games")}) {
-        if (!env.searchPath.contains(games))
-            env.searchPath.append(games);
+    // Debian puts games outside the usual PATH; Flatpak exports each
+    // installed application as a launcher named by its id.
+    const QStringList extra = {QStringLiteral("/usr/games"), QStringLiteral("/usr/local/games"),
+                               home + QLatin1String("/.local/share/flatpak/exports/bin"),
+                               QStringLiteral("/var/lib/flatpak/exports/bin")};
+    for (const QString &folder : extra) {
+        if (!env.searchPath.contains(folder))
+            env.searchPath.append(folder);
     }
     env.winePrefix = winePrefix.isEmpty() ? home + QLatin1String("/.wine") : winePrefix;
     env.steamRoots = {

@@ -18,7 +18,8 @@ struct GameDetectionEnvironment
     QString winePrefix;     // Wine prefix read for "EXE" games (its system.reg and user.reg)
     QStringList steamRoots; // Steam installations searched for "STEAM" games
 
-    // $PATH then /usr/games and /usr/local/games; the configured Wine prefix,
+    // $PATH then /usr/games, /usr/local/games and the user's and the
+    // system's Flatpak export folders; the configured Wine prefix,
     // else $WINEPREFIX, else ~/.wine; the usual Steam roots of a home
     // (~/.steam/steam, ~/.local/share/Steam, Flatpak and Snap installs).
     static GameDetectionEnvironment fromSystem(const QString &configuredWinePrefix = {});

@@ -165,7 +165,9 @@ int Tgamelist::findSmallIcon(const QString &gameCode, const QString &mod) const
 {
     int icon = -1;
     for (const Tgame &game : m_games) {
-        if (game.gameCode == gameCode || game.matchKey == gameCode) {
+        // An unknown server (no code yet) is no game, however many
+        // definitions have no match key.
+        if (!gameCode.isEmpty() && (game.gameCode == gameCode || game.matchKey == gameCode)) {
             icon = game.smallIcon;
             break;
         }
@@ -212,7 +214,7 @@ int Tgamelist::findLargeIcon(const Tserverdata &server) const
         // (Call of Duty 2 before Call of Duty) keeps its icon.
         if (game.matchKey.isEmpty() && game.gameCode == code)
             icon = game.largeIcon;
-        if (game.matchKey == code)
+        if (!game.matchKey.isEmpty() && game.matchKey == code)
             icon = game.largeIcon;
         if (!game.matchKey.isEmpty() && version.contains(game.matchKey)) {
             icon = game.largeIcon;

@@ -187,7 +187,9 @@ TEST(GameDetector, EnvironmentOfAHome)
 {
     const auto env =
         GameDetectionEnvironment::forHome("/home/p", "/usr/bin::relative:/usr/games:/usr/bin", {});
-    EXPECT_EQ(env.searchPath, (QStringList{"/usr/bin", "/usr/games", "/usr/local/games"}));
+    EXPECT_EQ(env.searchPath,
+              (QStringList{"/usr/bin", "/usr/games", "/usr/local/games",
+                           "/home/p/.local/share/flatpak/exports/bin", "/var/lib/flatpak/exports/bin"}));
     EXPECT_EQ(env.winePrefix, "/home/p/.wine");
     EXPECT_TRUE(env.steamRoots.contains("/home/p/.local/share/Steam"));
     EXPECT_EQ(GameDetectionEnvironment::forHome("/home/p", "", "/opt/prefix").winePrefix, "/opt/prefix");
