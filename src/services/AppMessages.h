@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "parsing/MasterList.h"
+
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -10,30 +12,16 @@ namespace vantix {
 
 struct Tpacket;
 struct Tserverdata;
-struct Tserverlist;
 struct Tbuddymessage;
 struct Tdialogresponse;
 struct TStatusWindow;
 struct Thttpmessage;
 
-// Kinds of a list result.
-enum class ListResultKind : int {
-    Q3MasterList = 1,
-    HlMasterList = 2,
-    BuddyResult = 5,
-    SteamMasterList = 6,
-    HttpList = 7,
-    D3MasterList = 8,
-    BuddyResult2 = 10,
-    ParseErrorText = 254,
-    Test = 255,
-    ParserNotice = 999,
-};
 
 // One list result. Which member is filled depends on the kind.
 struct ListResult
 {
-    ListResultKind kind = ListResultKind::Test;
+    ListResultKind kind = ListResultKind::DebugCall;
     std::shared_ptr<Tserverlist> serverList; // master lists and HTTP lists
     std::shared_ptr<Tbuddymessage> buddy;    // buddy results
     QString text;                            // parse error text

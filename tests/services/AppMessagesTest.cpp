@@ -42,13 +42,13 @@ TEST(AppMessages, ListResultIsAValue)
                      [&](const ListResult &r) { got = r; });
     std::thread worker([] {
         ListResult r;
-        r.kind = ListResultKind::ParseErrorText;
+        r.kind = ListResultKind::ParseError;
         r.text = "bad list";
         emit AppMessages::instance().listResult(r);
     });
     worker.join();
     QCoreApplication::processEvents();
-    EXPECT_EQ(got.kind, ListResultKind::ParseErrorText);
+    EXPECT_EQ(got.kind, ListResultKind::ParseError);
     EXPECT_EQ(got.text, "bad list");
 }
 
