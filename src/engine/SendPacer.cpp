@@ -5,35 +5,43 @@ namespace vantix {
 
 qint64 SendPacer::delayFor(qint64 nowNs, int bytes) const
 {
-    if (!m_started)
-        return 0;
-    qint64 at = m_nextAllowed;
-    if (windowOpen(at > nowNs ? at : nowNs)) {
-        // The window is full: wait for the next one. A datagram bigger than
-        // the whole byte budget still leaves, alone in a fresh window.
-        if (m_windowPackets >= m_packetRate || m_windowBytes + bytes > m_byteRate)
-            at = qMax(at, m_windowStart + kWindowNs);
+    qint64 at = m_started ? qMax(nowNs, m_nextAllowed) : nowNs;
+    // Sends that have left the window by then no longer count.
+    size_t first = 0;
+    qint64 windowBytes = m_windowBytes;
+    const auto dropOlder = [&] {
+        while (first < m_window.size() && at - m_window[first].at >= kWindowNs)
+            windowBytes -= m_window[first++].bytes;
+    };
+    dropOlder();
+    if (qint64(m_window.size() - first) >= m_packetRate) {
+        at = qMax(at, m_window[m_window.size() - size_t(m_packetRate)].at + kWindowNs);
+        dropOlder();
     }
-    return at > nowNs ? at - nowNs : 0;
+    // A datagram bigger than the whole byte budget still leaves, alone.
+    while (first < m_window.size() && windowBytes + bytes > m_byteRate) {
+        at = qMax(at, m_window[first].at + kWindowNs);
+        dropOlder();
+    }
+    return at - nowNs;
 }
 
 void SendPacer::recordSend(qint64 nowNs, int bytes)
 {
-    if (!windowOpen(nowNs)) {
-        m_started = true;
-        m_windowStart = nowNs;
-        m_windowPackets = 0;
-        m_windowBytes = 0;
-    }
-    ++m_windowPackets;
+    m_window.push_back({nowNs, bytes});
     m_windowBytes += bytes;
+    while (nowNs - m_window.front().at >= kWindowNs) {
+        m_windowBytes -= m_window.front().bytes;
+        m_window.pop_front();
+    }
     const qint64 packetGap = kWindowNs / m_packetRate;
     const qint64 byteGap = qint64(bytes) * kWindowNs / m_byteRate;
     const qint64 gap = qMax(packetGap, qMin(byteGap, kWindowNs));
     // Keep to the schedule when the timer fired a little late, so the rate
     // holds; after a pause start afresh rather than catch up in a burst.
     const qint64 late = nowNs - m_nextAllowed;
-    m_nextAllowed = (late >= 0 && late < gap ? m_nextAllowed : nowNs) + gap;
+    m_nextAllowed = (m_started && late >= 0 && late < gap ? m_nextAllowed : nowNs) + gap;
+    m_started = true;
 }
 
 } // namespace vantix

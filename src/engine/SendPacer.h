@@ -2,16 +2,16 @@
 #pragma once
 
 #include <QtGlobal>
+#include <deque>
 
 namespace vantix {
 
-// When the next queued datagram may leave. Sends are counted in rate windows
-// of one second: a window never holds more than the packet rate in datagrams
-// or the byte rate in bytes, and inside a window the datagrams are spread
-// evenly (one packet interval apart, or longer when the bytes of the last one
-// need more time at the byte rate) instead of leaving in a burst. Times are
-// nanoseconds of a monotonic clock supplied by the caller, so the rules can be
-// checked with a fake clock.
+// When the next queued datagram may leave. No one-second window, wherever it
+// starts, ever holds more than the packet rate in datagrams or the byte rate
+// in bytes, and datagrams are spread evenly (one packet interval apart, or
+// longer when the bytes of the last one need more time at the byte rate)
+// instead of leaving in a burst. Times are nanoseconds of a monotonic clock
+// supplied by the caller, so the rules can be checked with a fake clock.
 class SendPacer
 {
 public:
@@ -28,15 +28,18 @@ public:
     void recordSend(qint64 nowNs, int bytes);
 
 private:
-    bool windowOpen(qint64 nowNs) const { return m_started && nowNs - m_windowStart < kWindowNs; }
+    struct Sent
+    {
+        qint64 at;
+        int bytes;
+    };
 
     int m_packetRate = 80;
     int m_byteRate = 30000;
-    bool m_started = false;
-    qint64 m_windowStart = 0;
-    int m_windowPackets = 0;
+    std::deque<Sent> m_window; // sends of the last second, oldest first
     qint64 m_windowBytes = 0;
     qint64 m_nextAllowed = 0;
+    bool m_started = false;
 };
 
 } // namespace vantix
