@@ -5,7 +5,10 @@ namespace vantix {
 
 qint64 SendPacer::delayFor(qint64 nowNs, int bytes) const
 {
-    qint64 at = m_started ? qMax(nowNs, m_nextAllowed) : nowNs;
+    // The even spacing may be met up to a timer tick early, so that timers
+    // firing on whole milliseconds do not drag the rate down; the window
+    // limits below are exact.
+    qint64 at = m_started ? qMax(nowNs, m_nextAllowed - qMin(kSlackNs, m_gap / 2)) : nowNs;
     // Sends that have left the window by then no longer count.
     size_t first = 0;
     qint64 windowBytes = m_windowBytes;
@@ -37,10 +40,12 @@ void SendPacer::recordSend(qint64 nowNs, int bytes)
     const qint64 packetGap = kWindowNs / m_packetRate;
     const qint64 byteGap = qint64(bytes) * kWindowNs / m_byteRate;
     const qint64 gap = qMax(packetGap, qMin(byteGap, kWindowNs));
-    // Keep to the schedule when the timer fired a little late, so the rate
-    // holds; after a pause start afresh rather than catch up in a burst.
+    // Keep to the schedule when the timer fired a little early or late, so
+    // the rate holds; after a pause start afresh rather than catch up in a
+    // burst.
     const qint64 late = nowNs - m_nextAllowed;
-    m_nextAllowed = (m_started && late >= 0 && late < gap ? m_nextAllowed : nowNs) + gap;
+    m_nextAllowed = (m_started && late >= -kSlackNs && late < gap ? m_nextAllowed : nowNs) + gap;
+    m_gap = gap;
     m_started = true;
 }
 

@@ -16,6 +16,7 @@ class SendPacer
 {
 public:
     static constexpr qint64 kWindowNs = 1'000'000'000;
+    static constexpr qint64 kSlackNs = 1'000'000;
 
     void setPacketRate(int packetsPerSecond) { m_packetRate = qMax(1, packetsPerSecond); }
     void setByteRate(int bytesPerSecond) { m_byteRate = qMax(1, bytesPerSecond); }
@@ -39,6 +40,7 @@ private:
     std::deque<Sent> m_window; // sends of the last second, oldest first
     qint64 m_windowBytes = 0;
     qint64 m_nextAllowed = 0;
+    qint64 m_gap = 0;
     bool m_started = false;
 };
 
