@@ -107,6 +107,9 @@ public:
     int pingCacheCount() const { return m_pingCache.count(); }
     int challengeCount() const { return m_challenges.count(); }
 
+    // Totals since installation for the settings layer (any thread).
+    qint64 statsByteCount() const { return m_parser->statsByteCount(); }
+    qint64 statsPacketCount() const { return m_parser->statsPacketCount(); }
     // Traffic since start (any thread).
     qint64 packetsReceived() const { return m_packetsReceived.load(); }
     qint64 bytesReceived() const { return m_bytesReceived.load(); }

@@ -6,6 +6,7 @@
 #include "services/DebugLog.h"
 #include "support/TestData.h"
 
+#include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -233,6 +234,56 @@ TEST(TgameUDP1, CurrentSourceServersGetTheirInfoQueryAgainWithTheChallenge)
         types.insert(s.type);
     EXPECT_TRUE(types.contains("sq_details"));
     EXPECT_TRUE(types.contains("hl_players"));
+}
+
+TEST(TgameUDP1, ChallengeOnTheMainSocketQueuesTheChallengedRequests)
+{
+    Engine e;
+    const QByteArray challenge("\x04\xFC\xE2\x0E", 4);
+    FakeServer server;
+    e.engine.suspendSending();
+    server.sendTo(e.engine.localPort(TgameUDP1::MainSocket), test::readData("reference/source-challenge-xpaw.bin"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.engine.bufferoutCount() == 2; }, 3000));
+    // Queued plain; the challenge goes on when they leave.
+    EXPECT_EQ(e.engine.bufferoutData(), (QList<QByteArray>{kFF4 + "U", kFF4 + "V"}));
+    e.engine.resumeSending();
+    ASSERT_TRUE(server.waitForCount(2));
+    EXPECT_EQ(server.received, (QList<QByteArray>{kFF4 + 'U' + challenge, kFF4 + 'V' + challenge}));
+    EXPECT_EQ(e.consumer.count(), 0);
+}
+
+TEST(TgameUDP1, BindsToOneAdapterByIndex)
+{
+    const QList<QHostAddress> all = QNetworkInterface::allAddresses();
+    QList<QHostAddress> v4;
+    for (const QHostAddress &a : all)
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            v4.append(a);
+    const qsizetype loopback = v4.indexOf(QHostAddress(QHostAddress::LocalHost));
+    if (loopback < 0)
+        GTEST_SKIP() << "no IPv4 loopback address listed";
+    UdpEngineConfig config = loopbackConfig();
+    config.adapter = int(loopback);
+    TgameUDP1 engine(config);
+    test::CollectingConsumer consumer;
+    engine.setConsumer(&consumer);
+    QSignalSpy lines(&DebugLog::instance(), &DebugLog::line);
+    ASSERT_TRUE(engine.start());
+    bool logged = false;
+    for (const auto &args : lines)
+        logged |= args[1].toString() == "VUDP binding to specific interface : 127.0.0.1";
+    EXPECT_TRUE(logged);
+    const QByteArray reply = test::readData("captures/oa-getinfo.bin");
+    FakeServer server([&](const QByteArray &) { return QList<QByteArray>{reply}; });
+    engine.send("127.0.0.1", server.port(), "\xFF\xFF\xFF\xFFgetinfo");
+    ASSERT_TRUE(waitForPackets(consumer, 1));
+    EXPECT_EQ(consumer.seen()[0].type, "q3_infostring");
+
+    // An adapter that does not exist: error -3, nothing bound.
+    QSignalSpy errors(&DebugLog::instance(), &DebugLog::error);
+    EXPECT_FALSE(engine.bindSockets(int(v4.size()) + 5, 0));
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors[0][0].toInt(), -3);
 }
 
 TEST(TgameUDP1, RconRepliesAreSignalledNotIdentified)
