@@ -42,7 +42,7 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     std::vector<qint64> arrivals;
-    const QByteArray reply("\xFF\xFF\xFF\xFFstatusResponse\n\\sv_hostname\\bench\n", 41);
+    const QByteArray reply("\xFF\xFF\xFF\xFFstatusResponse\n\\sv_hostname\\bench\n");
     std::vector<std::unique_ptr<QUdpSocket>> servers;
     for (int i = 0; i < 64; ++i) {
         auto server = std::make_unique<QUdpSocket>();

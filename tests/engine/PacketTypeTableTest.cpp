@@ -28,7 +28,7 @@ TEST(PacketTypeTable, EveryRowAndItsOverrides)
         {QByteArray("\xFF\xFFservers\0", 10), true, "d3_serverlist"},
         {ff("getserversResponse \\abc"), true, "ef2_serverlist"},
         {"getserversResponse\\\x7F\x00\x00\x01", true, "q3_serverlist"},
-        {QByteArray("\x00\x04\x05\x06\x07hostname\0x\0", 19), true, "gamespy2"},
+        {QByteArray("\x00\x04\x05\x06\x07hostname\0x\0", 16), true, "gamespy2"},
         {"\\hostname\\x\\final\\", true, "gamespy"},
         {"c**b\x01\x02", true, "tribes"},
         {QByteArray("\x9E\x4C\x23\x00\x00\xCE", 6), true, "savage"},
