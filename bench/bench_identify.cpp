@@ -82,10 +82,10 @@ int main(int argc, char **argv)
 
     // Single-datagram replies of every family.
     const QList<QByteArray> singles{
-        fixture("reference/quake3-getstatus-1.bin"),  fixture("reference/source-info-csgo.bin"),
-        fixture("reference/source-players-wiki.bin"), fixture("reference/source-rules-wiki-cs16.bin"),
-        fixture("reference/goldsrc-cs16-2-info-m.bin"), fixture("reference/quake2-status-1.bin"),
-        fixture("reference/doom3-getinfo-1.bin"),      fixture("reference/gamespy-ut-3-part1.bin"),
+        fixture("reference/quake3-getstatus-1.bin"),      fixture("reference/source-info-csgo.bin"),
+        fixture("reference/source-players-wiki.bin"),     fixture("reference/source-rules-wiki-cs16.bin"),
+        fixture("reference/goldsrc-cs16-2-info-m.bin"),   fixture("reference/quake2-status-1.bin"),
+        fixture("reference/doom3-getinfo-1.bin"),         fixture("reference/gamespy-ut-3-part1.bin"),
         fixture("reference/gamespy2-halo-1-details.bin"), fixture("captures/oa-getinfo.bin"),
     };
     QElapsedTimer timer;
@@ -98,7 +98,8 @@ int main(int argc, char **argv)
     // Source split sets (6 parts each), shuffled, many servers at once.
     QList<QByteArray> tf2;
     for (int i = 0; i < 6; ++i)
-        tf2.append(fixture(QStringLiteral("reference/source-rules-tf2-split-part%1.bin").arg(i).toLatin1().constData()));
+        tf2.append(fixture(
+            QStringLiteral("reference/source-rules-tf2-split-part%1.bin").arg(i).toLatin1().constData()));
     std::mt19937 random(3);
     consumer.packets = 0;
     const qint64 sets = rounds / 6;
@@ -106,7 +107,8 @@ int main(int argc, char **argv)
     timer.restart();
     for (qint64 s = 0; s < sets; ++s) {
         std::shuffle(order.begin(), order.end(), random);
-        const QByteArray ip = "10.2." + QByteArray::number((s >> 8) & 0xFF) + '.' + QByteArray::number(s & 0xFF);
+        const QByteArray ip =
+            "10.2." + QByteArray::number((s >> 8) & 0xFF) + '.' + QByteArray::number(s & 0xFF);
         for (int part : order) {
             QByteArray data = tf2[part];
             qToLittleEndian<quint32>(quint32(s), data.data() + 4);
@@ -118,13 +120,15 @@ int main(int argc, char **argv)
     // GoldSrc splits and GameSpy three-part replies.
     const QByteArray gold0 = fixture("reference/goldsrc-cs16-1-rules-split-part0.bin");
     const QByteArray gold1 = fixture("reference/goldsrc-cs16-1-rules-split-part1.bin");
-    const QList<QByteArray> gs{fixture("reference/gamespy-ut-1-part1.bin"), fixture("reference/gamespy-ut-1-part2.bin"),
+    const QList<QByteArray> gs{fixture("reference/gamespy-ut-1-part1.bin"),
+                               fixture("reference/gamespy-ut-1-part2.bin"),
                                fixture("reference/gamespy-ut-1-part3.bin")};
     consumer.packets = 0;
     timer.restart();
     const qint64 pairs = rounds / 5;
     for (qint64 s = 0; s < pairs; ++s) {
-        const QByteArray ip = "10.3." + QByteArray::number((s >> 8) & 0xFF) + '.' + QByteArray::number(s & 0xFF);
+        const QByteArray ip =
+            "10.3." + QByteArray::number((s >> 8) & 0xFF) + '.' + QByteArray::number(s & 0xFF);
         parser.identifyPacket(packetOf(gold1, ip, 27015), PacketSource::Queued);
         parser.identifyPacket(packetOf(gold0, ip, 27015), PacketSource::Queued);
         parser.identifyPacket(packetOf(gs[2], ip, 7778), PacketSource::Queued);
@@ -144,7 +148,8 @@ int main(int argc, char **argv)
         if (i % 3 == 0 && length >= 4)
             data.replace(0, 4, "\xFE\xFF\xFF\xFF");
         else if (i % 3 == 1 && length > 20)
-            data = "\\junk\\" + data.mid(20).replace('\\', '/') + "\\queryid\\" + QByteArray::number(i) + ".2";
+            data =
+                "\\junk\\" + data.mid(20).replace('\\', '/') + "\\queryid\\" + QByteArray::number(i) + ".2";
         garbage.append(data);
     }
     const long rssBefore = rssKiB();
@@ -159,8 +164,9 @@ int main(int argc, char **argv)
             rssPeak = std::max(rssPeak, rssKiB());
     }
     report("garbage flood", rounds, timer.nsecsElapsed(), consumer.packets);
-    std::printf("memory: RSS %ld KiB before the flood, peak %ld KiB, %ld KiB after; %d split and %d GameSpy sets "
-                "waiting\n",
-                rssBefore, rssPeak, rssKiB(), parser.pendingSplitSets(), parser.pendingGameSpySets());
+    std::printf(
+        "memory: RSS %ld KiB before the flood, peak %ld KiB, %ld KiB after; %d split and %d GameSpy sets "
+        "waiting\n",
+        rssBefore, rssPeak, rssKiB(), parser.pendingSplitSets(), parser.pendingGameSpySets());
     return 0;
 }

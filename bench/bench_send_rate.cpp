@@ -54,7 +54,8 @@ int main(int argc, char **argv)
                 arrivals.push_back(clock.nsecsElapsed());
                 const QHostAddress to = d.senderAddress();
                 const quint16 port = quint16(d.senderPort());
-                QTimer::singleShot(delayMs, Qt::PreciseTimer, s, [s, to, port, reply] { s->writeDatagram(reply, to, port); });
+                QTimer::singleShot(delayMs, Qt::PreciseTimer, s,
+                                   [s, to, port, reply] { s->writeDatagram(reply, to, port); });
             }
         });
         servers.push_back(std::move(server));
@@ -99,8 +100,9 @@ int main(int argc, char **argv)
         busiest = std::max(busiest, int(i - first + 1));
     }
     const double achieved = double(inRun.size()) / seconds;
-    std::printf("configured %d packets/s for %d s: %zu left (%.1f/s, %.2f %% of the rate); busiest 1 s window %d\n",
-                rate, seconds, inRun.size(), achieved, 100.0 * achieved / rate, busiest);
+    std::printf(
+        "configured %d packets/s for %d s: %zu left (%.1f/s, %.2f %% of the rate); busiest 1 s window %d\n",
+        rate, seconds, inRun.size(), achieved, 100.0 * achieved / rate, busiest);
 
     std::vector<int> pings = consumer.pings;
     std::sort(pings.begin(), pings.end());

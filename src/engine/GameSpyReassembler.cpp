@@ -41,8 +41,8 @@ GameSpyReassembler::QueryId GameSpyReassembler::queryIdOf(const QByteArray &data
     return q;
 }
 
-GameSpyReassembler::Outcome GameSpyReassembler::add(const QByteArray &ip, int port, const QByteArray &data, int ping,
-                                                    qint64 nowMs)
+GameSpyReassembler::Outcome GameSpyReassembler::add(const QByteArray &ip, int port, const QByteArray &data,
+                                                    int ping, qint64 nowMs)
 {
     Outcome out;
     const QueryId q = queryIdOf(data);

@@ -12,10 +12,10 @@ using namespace std::string_view_literals;
 
 enum class Extra {
     None,
-    AddPrefix,      // later tests see the data with FF FF FF FF in front
-    NotDisconnect,  // "d" but not "disconnect"
-    SteamOnly,      // only in Steam mode
-    NonSteamOnly,   // only outside Steam mode; long replies are "_large"
+    AddPrefix,     // later tests see the data with FF FF FF FF in front
+    NotDisconnect, // "d" but not "disconnect"
+    SteamOnly,     // only in Steam mode
+    NonSteamOnly,  // only outside Steam mode; long replies are "_large"
 };
 
 struct TypeRow
@@ -25,32 +25,33 @@ struct TypeRow
     Extra extra = Extra::None;
 };
 
-constexpr std::string_view kFF4 = "\xFF\xFF\xFF\xFF"sv;
+// "\377" is 0xFF, in octal so that the text after it cannot extend the escape.
+constexpr std::string_view kFF4 = "\377\377\377\377"sv;
 
 constexpr std::array kRows{
-    TypeRow{"\xFF\xFF\xFF\xFF" "getserversResponse"sv, "sof2_serverlist"},
-    TypeRow{"\xFF\xFF\xFF\xFF" "getserversResponse\\"sv, "q3_serverlist"},
-    TypeRow{"\xFF\xFF" "servers"sv, "d3_serverlist"},
-    TypeRow{"\xFF\xFF\xFF\xFF" "getserversResponse \\"sv, "ef2_serverlist"},
+    TypeRow{"\377\377\377\377getserversResponse"sv, "sof2_serverlist"},
+    TypeRow{"\377\377\377\377getserversResponse\\"sv, "q3_serverlist"},
+    TypeRow{"\377\377servers"sv, "d3_serverlist"},
+    TypeRow{"\377\377\377\377getserversResponse \\"sv, "ef2_serverlist"},
     TypeRow{"getserversResponse\\"sv, "q3_serverlist", Extra::AddPrefix},
     TypeRow{"\x00\x04\x05\x06\x07"sv, "gamespy2"},
     TypeRow{"\\"sv, "gamespy"},
     TypeRow{"c**b"sv, "tribes"},
     TypeRow{"\x9E\x4C\x23\x00\x00"sv, "savage"},
-    TypeRow{"\xFF\xFF\xFF\xFF" "n"sv, "qw"},
-    TypeRow{"\xFF\xFF\xFF\xFF" "print"sv, "q2"},
-    TypeRow{"\xFF\xFF\xFF\xFF" "info"sv, "wsw_info"},
-    TypeRow{"\xFF\xFF\xFF\xFF" "statusResponse"sv, "q3"},
-    TypeRow{"\xFF\xFF\xFF\xFF" "infoResponse"sv, "q3_infostring"},
-    TypeRow{"\xFF\xFF" "infoResponse"sv, "d3"},
-    TypeRow{"\xFF\xFF\xFF\xFF" "infostringresponse"sv, "hl_infostring"},
-    TypeRow{"\xFF\xFF\xFF\xFF" "E"sv, "hl_rules"},
-    TypeRow{"\xFF\xFF\xFF\xFF" "m"sv, "hl_details"},
-    TypeRow{"\xFF\xFF\xFF\xFF" "D"sv, "hl_players"},
-    TypeRow{"\xFF\xFF\xFF\xFF" "I"sv, "sq_details"},
-    TypeRow{"\xFF\xFF\xFF\xFF" "d"sv, "hl_serverlist", Extra::NotDisconnect},
-    TypeRow{"\xFF\xFF\xFF\xFF" "f"sv, "steam_serverlist", Extra::SteamOnly},
-    TypeRow{"\xFF\xFF\xFF\xFF" "f"sv, "hl_serverlist", Extra::NonSteamOnly},
+    TypeRow{"\377\377\377\377n"sv, "qw"},
+    TypeRow{"\377\377\377\377print"sv, "q2"},
+    TypeRow{"\377\377\377\377info"sv, "wsw_info"},
+    TypeRow{"\377\377\377\377statusResponse"sv, "q3"},
+    TypeRow{"\377\377\377\377infoResponse"sv, "q3_infostring"},
+    TypeRow{"\377\377infoResponse"sv, "d3"},
+    TypeRow{"\377\377\377\377infostringresponse"sv, "hl_infostring"},
+    TypeRow{"\377\377\377\377E"sv, "hl_rules"},
+    TypeRow{"\377\377\377\377m"sv, "hl_details"},
+    TypeRow{"\377\377\377\377D"sv, "hl_players"},
+    TypeRow{"\377\377\377\377I"sv, "sq_details"},
+    TypeRow{"\377\377\377\377d"sv, "hl_serverlist", Extra::NotDisconnect},
+    TypeRow{"\377\377\377\377f"sv, "steam_serverlist", Extra::SteamOnly},
+    TypeRow{"\377\377\377\377f"sv, "hl_serverlist", Extra::NonSteamOnly},
 };
 
 // Longer "f" replies are the large Half-Life master list.
@@ -83,7 +84,7 @@ QByteArray packetTypeOf(const QByteArray &bytes, bool steamMode)
             data = std::string_view(prefixed.constData(), size_t(prefixed.size()));
             break;
         case Extra::NotDisconnect:
-            if (!startsWith(data, "\xFF\xFF\xFF\xFF" "disconnect"sv))
+            if (!startsWith(data, "\377\377\377\377disconnect"sv))
                 type = row.type;
             break;
         case Extra::SteamOnly:

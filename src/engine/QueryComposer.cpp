@@ -38,9 +38,10 @@ void QueryComposer::sendQuery(const QByteArray &address, int port, bool queued, 
     }
     if (port != 0) {
         if (!queued)
-            debugLog(LevelVerbose, QStringLiteral("VUDP Gametype for %1:%2 not matched - sending multipacket queries")
-                                       .arg(QString::fromLatin1(address))
-                                       .arg(port));
+            debugLog(LevelVerbose,
+                     QStringLiteral("VUDP Gametype for %1:%2 not matched - sending multipacket queries")
+                         .arg(QString::fromLatin1(address))
+                         .arg(port));
         if (m_smartQueryDisabled)
             return;
         if (!m_defaultQueryType.isEmpty())
@@ -51,8 +52,9 @@ void QueryComposer::sendQuery(const QByteArray &address, int port, bool queued, 
     }
     if (m_smartQueryDisabled)
         return;
-    debugLog(LevelVerbose, QStringLiteral("VUDP Gametype for %1 has no port - sending multipacket queries to common ports")
-                               .arg(QString::fromLatin1(address)));
+    debugLog(LevelVerbose,
+             QStringLiteral("VUDP Gametype for %1 has no port - sending multipacket queries to common ports")
+                 .arg(QString::fromLatin1(address)));
     if (!m_catalog)
         return;
     for (const GameCatalog::PortProbe &p : m_catalog->defaultPortProbes())
@@ -65,7 +67,8 @@ void QueryComposer::probe(const QByteArray &address, int port, bool queued)
         perProtocolQuery(address, port, queued, QByteArray(code.data(), qsizetype(code.size())));
 }
 
-void QueryComposer::perProtocolQuery(const QByteArray &address, int port, bool queued, const QByteArray &protocols)
+void QueryComposer::perProtocolQuery(const QByteArray &address, int port, bool queued,
+                                     const QByteArray &protocols)
 {
     queryCodes(address, port, queued, protocols, true);
 }
@@ -74,7 +77,8 @@ void QueryComposer::queryCodes(const QByteArray &address, int port, bool queued,
                                bool expandKeys)
 {
     for (const QByteArray &code : splitCodes(protocols)) {
-        if (const QueryProtocol *row = findQueryProtocol(std::string_view(code.constData(), size_t(code.size())))) {
+        if (const QueryProtocol *row =
+                findQueryProtocol(std::string_view(code.constData(), size_t(code.size())))) {
             sendRow(*row, address, port, queued);
             continue;
         }

@@ -46,7 +46,8 @@ public:
     static QList<QByteArray> splitCodes(const QByteArray &protocols);
 
 private:
-    void queryCodes(const QByteArray &address, int port, bool queued, const QByteArray &protocols, bool expandKeys);
+    void queryCodes(const QByteArray &address, int port, bool queued, const QByteArray &protocols,
+                    bool expandKeys);
     void sendRow(const QueryProtocol &row, const QByteArray &address, int port, bool queued);
     void probe(const QByteArray &address, int port, bool queued);
 

@@ -12,21 +12,14 @@ constexpr auto M = QueuePosition::Middle;
 constexpr auto E = QueuePosition::End;
 
 // Every query protocol is one row. The datagrams are fixed by the servers and
-// carry nothing extra (no terminating NUL unless shown).
+// carry nothing extra (no terminating NUL unless shown). "\377" is 0xFF,
+// written in octal so that the text after it cannot extend the escape.
 constexpr std::array kProtocols{
     QueryProtocol{.code = "HL",
-                  .datagrams = {{{"\xFF\xFF\xFF\xFF"
-                                  "details"sv,
-                                  M},
-                                 {"\xFF\xFF\xFF\xFF"
-                                  "TSource Engine Query"sv,
-                                  M},
-                                 {"\xFF\xFF\xFF\xFF"
-                                  "players"sv,
-                                  E},
-                                 {"\xFF\xFF\xFF\xFF"
-                                  "rules"sv,
-                                  E}}},
+                  .datagrams = {{{"\377\377\377\377details"sv, M},
+                                 {"\377\377\377\377TSource Engine Query"sv, M},
+                                 {"\377\377\377\377players"sv, E},
+                                 {"\377\377\377\377rules"sv, E}}},
                   .count = 4,
                   // Straight out, the newer info query goes first.
                   .directOrder = {1, 0, 2, 3}},
@@ -34,70 +27,31 @@ constexpr std::array kProtocols{
     // ignore it and hand out a challenge only to a player request carrying
     // -1, hence the extra "U" datagram.
     QueryProtocol{.code = "SQ",
-                  .datagrams = {{{"\xFF\xFF\xFF\xFF"
-                                  "TSource Engine Query"sv,
-                                  M},
-                                 {"\xFF\xFF\xFF\xFF"
-                                  "W"sv,
-                                  E},
-                                 {"\xFF\xFF\xFF\xFF"
-                                  "U\xFF\xFF\xFF\xFF"sv,
-                                  E}}},
+                  .datagrams = {{{"\377\377\377\377TSource Engine Query"sv, M},
+                                 {"\377\377\377\377W"sv, E},
+                                 {"\377\377\377\377U\377\377\377\377"sv, E}}},
                   .count = 3},
     // Each gets the stored challenge appended when it leaves.
     QueryProtocol{.code = "SQ_CHALLENGED",
-                  .datagrams = {{{"\xFF\xFF\xFF\xFF"
-                                  "U"sv,
-                                  E},
-                                 {"\xFF\xFF\xFF\xFF"
-                                  "V"sv,
-                                  E}}},
+                  .datagrams = {{{"\377\377\377\377U"sv, E}, {"\377\377\377\377V"sv, E}}},
                   .count = 2},
-    QueryProtocol{.code = "SQ_SINGLE",
-                  .datagrams = {{{"\xFF\xFF\xFF\xFF"
-                                  "TSource Engine Query"sv,
-                                  M}}},
-                  .count = 1},
+    QueryProtocol{
+        .code = "SQ_SINGLE", .datagrams = {{{"\377\377\377\377TSource Engine Query"sv, M}}}, .count = 1},
     QueryProtocol{.code = "TR", .datagrams = {{{"b**"sv, M}}}, .count = 1},
     QueryProtocol{.code = "UT", .datagrams = {{{"\\basic\\\\info\\\\players\\"sv, M}}}, .count = 1},
     QueryProtocol{.code = "UT2", .datagrams = {{{"\\basic\\\\info\\\\players\\"sv, M}}}, .count = 1},
-    QueryProtocol{.code = "Q3",
-                  .datagrams = {{{"\xFF\xFF\xFF\xFF"
-                                  "getstatus"sv,
-                                  M}}},
-                  .count = 1},
-    QueryProtocol{.code = "GS", .datagrams = {{{"\xFE\xFD\x00\x04\x05\x06\x07\xFF\xFF\xFF"sv, M}}}, .count = 1},
-    QueryProtocol{.code = "GS_CHALLENGED", .datagrams = {{{"\xFE\xFD\x00\x04\x05\x06\x07"sv, E}}}, .count = 1},
-    QueryProtocol{.code = "Q2",
-                  .datagrams = {{{"\xFF\xFF\xFF\xFF"
-                                  "status"sv,
-                                  M}}},
-                  .count = 1},
-    QueryProtocol{.code = "QW",
-                  .datagrams = {{{"\xFF\xFF\xFF\xFF"
-                                  "status"sv,
-                                  M}}},
-                  .count = 1},
-    QueryProtocol{.code = "WARSOW",
-                  .datagrams = {{{"\xFF\xFF\xFF\xFF"
-                                  "getinfo 7 full empty"sv,
-                                  M}}},
-                  .count = 1},
-    QueryProtocol{.code = "D3",
-                  .datagrams = {{{"\xFF\xFF"
-                                  "getInfo"sv,
-                                  M}}},
-                  .count = 1},
-    QueryProtocol{.code = "Q4",
-                  .datagrams = {{{"\xFF\xFF"
-                                  "getInfo"sv,
-                                  M}}},
-                  .count = 1},
-    QueryProtocol{.code = "Q4D",
-                  .datagrams = {{{"\xFF\xFF"
-                                  "getInfo"sv,
-                                  M}}},
-                  .count = 1},
+    QueryProtocol{.code = "Q3", .datagrams = {{{"\377\377\377\377getstatus"sv, M}}}, .count = 1},
+    QueryProtocol{
+        .code = "GS", .datagrams = {{{"\xFE\xFD\x00\x04\x05\x06\x07\xFF\xFF\xFF"sv, M}}}, .count = 1},
+    QueryProtocol{
+        .code = "GS_CHALLENGED", .datagrams = {{{"\xFE\xFD\x00\x04\x05\x06\x07"sv, E}}}, .count = 1},
+    QueryProtocol{.code = "Q2", .datagrams = {{{"\377\377\377\377status"sv, M}}}, .count = 1},
+    QueryProtocol{.code = "QW", .datagrams = {{{"\377\377\377\377status"sv, M}}}, .count = 1},
+    QueryProtocol{
+        .code = "WARSOW", .datagrams = {{{"\377\377\377\377getinfo 7 full empty"sv, M}}}, .count = 1},
+    QueryProtocol{.code = "D3", .datagrams = {{{"\377\377getInfo"sv, M}}}, .count = 1},
+    QueryProtocol{.code = "Q4", .datagrams = {{{"\377\377getInfo"sv, M}}}, .count = 1},
+    QueryProtocol{.code = "Q4D", .datagrams = {{{"\377\377getInfo"sv, M}}}, .count = 1},
     QueryProtocol{.code = "SV", .datagrams = {{{"\x9E\x4C\x23\x00\x00\xCE\x18\x00\x00"sv, M}}}, .count = 1},
 };
 

@@ -39,6 +39,7 @@ const QueryProtocol *findQueryProtocol(std::string_view code);
 std::span<const QueryProtocol> queryProtocols();
 
 // Codes probed, in this order, when a server's port matches no game.
-inline constexpr std::array<std::string_view, 9> kProbeCodes{"UT", "HL", "D3", "Q3", "Q2", "WARSOW", "SV", "GS", "TR"};
+inline constexpr std::array<std::string_view, 9> kProbeCodes{"UT",     "HL", "D3", "Q3", "Q2",
+                                                             "WARSOW", "SV", "GS", "TR"};
 
 } // namespace vantix

@@ -27,8 +27,8 @@ void ReassemblyStore::prune(qint64 nowMs)
 }
 
 std::pair<ReassemblyStore::Set *, ReassemblyStore::AddResult>
-ReassemblyStore::add(const QByteArray &sender, const QByteArray &id, int slot, const QByteArray &data, int ping,
-                     qint64 nowMs)
+ReassemblyStore::add(const QByteArray &sender, const QByteArray &id, int slot, const QByteArray &data,
+                     int ping, qint64 nowMs)
 {
     prune(nowMs);
     if (data.size() > m_limits.maxSetBytes)
@@ -46,8 +46,8 @@ ReassemblyStore::add(const QByteArray &sender, const QByteArray &id, int slot, c
                     break;
                 }
         }
-        while (!m_sets.empty() &&
-               (int(m_sets.size()) >= m_limits.maxSets || m_totalBytes + data.size() > m_limits.maxTotalBytes))
+        while (!m_sets.empty() && (int(m_sets.size()) >= m_limits.maxSets ||
+                                   m_totalBytes + data.size() > m_limits.maxTotalBytes))
             erase(m_sets.begin());
         m_sets.push_back(Set{key, sender, nowMs, 0, ping, -1, {}});
         set = std::prev(m_sets.end());

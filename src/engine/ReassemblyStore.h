@@ -43,8 +43,8 @@ public:
 
     // Adds a part under slot to the set of (sender, id), creating the set.
     // On TooLarge the whole set is dropped and the set pointer is null.
-    std::pair<Set *, AddResult> add(const QByteArray &sender, const QByteArray &id, int slot, const QByteArray &data,
-                                    int ping, qint64 nowMs);
+    std::pair<Set *, AddResult> add(const QByteArray &sender, const QByteArray &id, int slot,
+                                    const QByteArray &data, int ping, qint64 nowMs);
     void remove(const Set *set);
     void prune(qint64 nowMs);
     int setCount() const { return int(m_sets.size()); }

@@ -31,8 +31,8 @@ bool goldSrcHeaderPossible(quint8 b)
 
 bool SplitReassembler::isSplitPacket(const QByteArray &data)
 {
-    return data.size() >= 4 && quint8(data[0]) == 0xFE && quint8(data[1]) == 0xFF && quint8(data[2]) == 0xFF &&
-           quint8(data[3]) == 0xFF;
+    return data.size() >= 4 && quint8(data[0]) == 0xFE && quint8(data[1]) == 0xFF &&
+           quint8(data[2]) == 0xFF && quint8(data[3]) == 0xFF;
 }
 
 SplitReassembler::SplitReassembler()
@@ -45,8 +45,8 @@ SplitReassembler::SplitReassembler()
 {
 }
 
-SplitReassembler::Outcome SplitReassembler::add(const QByteArray &ip, int port, const QByteArray &data, int ping,
-                                                qint64 nowMs)
+SplitReassembler::Outcome SplitReassembler::add(const QByteArray &ip, int port, const QByteArray &data,
+                                                int ping, qint64 nowMs)
 {
     Outcome out;
     if (!isSplitPacket(data) || data.size() <= kGoldSrcHeader) {

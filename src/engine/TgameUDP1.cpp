@@ -109,10 +109,12 @@ bool TgameUDP1::bindSockets(int adapter, int basePort)
                                       .arg(local[n].toString()));
     } else if (adapter < local.size()) {
         bindAddress = local[adapter];
-        debugLog(LevelNormal, QStringLiteral("VUDP binding to specific interface : %1").arg(bindAddress.toString()));
+        debugLog(LevelNormal,
+                 QStringLiteral("VUDP binding to specific interface : %1").arg(bindAddress.toString()));
     } else {
-        reportError(-3, QStringLiteral("network adapter %1 does not exist - choose another network adapter in setup")
-                            .arg(adapter));
+        reportError(
+            -3, QStringLiteral("network adapter %1 does not exist - choose another network adapter in setup")
+                    .arg(adapter));
         return false;
     }
 
@@ -152,14 +154,16 @@ QByteArray TgameUDP1::resolveHost(const QByteArray &name) const
     if (literal.setAddress(QString::fromLatin1(name)))
         return name;
     if (debugMode())
-        debugLog(LevelAlert, QStringLiteral("Resolving host - resolving : %1 ...").arg(QString::fromLatin1(name)));
+        debugLog(LevelAlert,
+                 QStringLiteral("Resolving host - resolving : %1 ...").arg(QString::fromLatin1(name)));
     const QHostInfo info = QHostInfo::fromName(QString::fromLatin1(name));
     for (const QHostAddress &a : info.addresses()) {
         if (a.protocol() != QAbstractSocket::IPv4Protocol)
             continue;
         const QByteArray dotted = a.toString().toLatin1();
         if (debugMode())
-            debugLog(LevelAlert, QStringLiteral("Resolving host - found %1").arg(QString::fromLatin1(dotted)));
+            debugLog(LevelAlert,
+                     QStringLiteral("Resolving host - found %1").arg(QString::fromLatin1(dotted)));
         return dotted;
     }
     return name;
@@ -381,14 +385,16 @@ void TgameUDP1::setPacketRate(int packetsPerSecond, bool quiet)
 {
     m_pacer.setPacketRate(packetsPerSecond);
     if (!quiet)
-        debugLog(LevelNormal,
-                 QStringLiteral("VUDP packet rate has been set to %1 packets/second").arg(m_pacer.packetRate()));
+        debugLog(
+            LevelNormal,
+            QStringLiteral("VUDP packet rate has been set to %1 packets/second").arg(m_pacer.packetRate()));
 }
 
 void TgameUDP1::setByteRate(int bytesPerSecond)
 {
     m_pacer.setByteRate(bytesPerSecond);
-    debugLog(LevelNormal, QStringLiteral("VUDP data rate has been set to %1 bytes/second").arg(m_pacer.byteRate()));
+    debugLog(LevelNormal,
+             QStringLiteral("VUDP data rate has been set to %1 bytes/second").arg(m_pacer.byteRate()));
 }
 
 void TgameUDP1::rateHint(int direction, int cause)

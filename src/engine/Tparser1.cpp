@@ -83,7 +83,8 @@ void Tparser1::identifyPacket(PacketPtr packet, PacketSource source)
     try {
         type = identify(*packet);
     } catch (const std::exception &e) {
-        reportError(-99, QStringLiteral("parser.identify packet failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        reportError(
+            -99, QStringLiteral("parser.identify packet failed: %1").arg(QString::fromLocal8Bit(e.what())));
     }
     if (type == kMultipacket || !m_consumer)
         return;
@@ -106,7 +107,9 @@ QByteArray Tparser1::identify(Tpacket &packet, qint64 nowMs)
         auto out = m_split.add(packet.ip.bytes(), packet.port, packet.data, packet.ping, nowMs);
         if (out.result != SplitReassembler::Result::Complete) {
             if (out.result == SplitReassembler::Result::Dropped && debugMode())
-                debugLog(LevelVerbose, QStringLiteral("VUDP split part from %1 dropped: %2").arg(peerOf(packet), out.reason));
+                debugLog(
+                    LevelVerbose,
+                    QStringLiteral("VUDP split part from %1 dropped: %2").arg(peerOf(packet), out.reason));
             return kMultipacket;
         }
         packet.data = std::move(out.payload);
@@ -129,8 +132,9 @@ QByteArray Tparser1::identify(Tpacket &packet, qint64 nowMs)
             break;
         case GameSpyReassembler::Result::Dropped:
             if (debugMode())
-                debugLog(LevelVerbose,
-                         QStringLiteral("VUDP GameSpy part from %1 dropped: %2").arg(peerOf(packet), out.reason));
+                debugLog(
+                    LevelVerbose,
+                    QStringLiteral("VUDP GameSpy part from %1 dropped: %2").arg(peerOf(packet), out.reason));
             return kMultipacket;
         case GameSpyReassembler::Result::Stored:
             return kMultipacket;
@@ -139,8 +143,9 @@ QByteArray Tparser1::identify(Tpacket &packet, qint64 nowMs)
 
     const QByteArray type = packetTypeOf(packet.data, m_steamMode);
     if (m_showUdpIn)
-        debugLog(LevelUdpIn, QStringLiteral("UDP in from %1 type [%2] %3")
-                                 .arg(peerOf(packet), QString::fromLatin1(type), QString::fromLatin1(packet.data)));
+        debugLog(LevelUdpIn,
+                 QStringLiteral("UDP in from %1 type [%2] %3")
+                     .arg(peerOf(packet), QString::fromLatin1(type), QString::fromLatin1(packet.data)));
     return type;
 }
 

@@ -38,7 +38,8 @@ public:
         QMutexLocker lock(&m_mutex);
         std::vector<Seen> out;
         for (const auto &p : m_packets)
-            out.push_back({p.packet->data, p.type, p.source, p.packet->ping, p.packet->ip.bytes(), p.packet->port});
+            out.push_back(
+                {p.packet->data, p.type, p.source, p.packet->ping, p.packet->ip.bytes(), p.packet->port});
         return out;
     }
 

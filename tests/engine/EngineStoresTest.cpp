@@ -136,7 +136,8 @@ TEST(SendPacer, NoWindowHoldsMoreThanThePacketRate)
     pacer.setPacketRate(100);
     pacer.setByteRate(1'000'000);
     const auto times = drain(pacer, 300, 20);
-    EXPECT_EQ(std::count_if(times.begin(), times.end(), [](qint64 t) { return t < SendPacer::kWindowNs; }), 100);
+    EXPECT_EQ(std::count_if(times.begin(), times.end(), [](qint64 t) { return t < SendPacer::kWindowNs; }),
+              100);
     EXPECT_LE(mostInAnyWindow(times), 100);
     // Spread evenly, not in a burst (a timer tick of slack).
     for (size_t i = 1; i < times.size(); ++i)
@@ -150,8 +151,8 @@ TEST(SendPacer, LateTimersDoNotLowerTheRate)
     pacer.setByteRate(1'000'000);
     const auto times = drain(pacer, 1800, 20, 700'000); // every wake-up 0.7 ms late
     EXPECT_LE(mostInAnyWindow(times), 180);
-    const int inTenSeconds =
-        int(std::count_if(times.begin(), times.end(), [](qint64 t) { return t < 10 * SendPacer::kWindowNs; }));
+    const int inTenSeconds = int(
+        std::count_if(times.begin(), times.end(), [](qint64 t) { return t < 10 * SendPacer::kWindowNs; }));
     EXPECT_GE(inTenSeconds, 1710); // within 5 %
 }
 

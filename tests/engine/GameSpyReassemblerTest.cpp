@@ -3,8 +3,8 @@
 #include "support/TestData.h"
 
 #include <algorithm>
-#include <numeric>
 #include <gtest/gtest.h>
+#include <numeric>
 
 using namespace vantix;
 using Result = GameSpyReassembler::Result;
@@ -23,8 +23,8 @@ QList<QByteArray> parts(const char *base, int count)
 
 TEST(GameSpyReassembler, FixturesRebuildInPartOrderWhateverTheArrivalOrder)
 {
-    const std::pair<const char *, int> sets[] = {{"gamespy-ut-1", 3}, {"gamespy-bf1942-1", 3},
-                                                 {"gamespy-bf1942-3", 2}, {"gamespy-mohaa-1", 2}};
+    const std::pair<const char *, int> sets[] = {
+        {"gamespy-ut-1", 3}, {"gamespy-bf1942-1", 3}, {"gamespy-bf1942-3", 2}, {"gamespy-mohaa-1", 2}};
     for (const auto &[base, count] : sets) {
         const QList<QByteArray> p = parts(base, count);
         QByteArray expected;
@@ -99,7 +99,8 @@ TEST(GameSpyReassembler, AFloodOfPartsStaysBounded)
 {
     GameSpyReassembler r;
     for (int i = 0; i < 50000; ++i) {
-        const QByteArray part = "\\junk\\" + QByteArray(900, 'x') + "\\queryid\\" + QByteArray::number(i) + ".2";
+        const QByteArray part =
+            "\\junk\\" + QByteArray(900, 'x') + "\\queryid\\" + QByteArray::number(i) + ".2";
         r.add("10.0." + QByteArray::number(i % 500) + ".9", 7778, part, 10, i / 1000);
         ASSERT_LE(r.pendingSets(), 1024);
         ASSERT_LE(r.storedBytes(), 4 * 1024 * 1024);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FakeCatalog.h"
 #include "engine/QueryComposer.h"
+#include "FakeCatalog.h"
 #include "services/DebugLog.h"
 
 #include <QSignalSpy>
@@ -121,13 +121,8 @@ TEST(QueryComposer, OnlyCodesFollowedByACommaCountInAList)
         QList<QByteArray> expected;
     };
     const Case cases[] = {
-        {"Q3,UT", {kQ3}},
-        {"Q3,UT,", {kQ3, kUt}},
-        {"q3", {kQ3}},
-        {"Q3", {kQ3}},
-        {",Q3,,D3,", {kQ3, kD3}},
-        {"NOSUCH,Q3,", {kQ3}},
-        {"", {}},
+        {"Q3,UT", {kQ3}},         {"Q3,UT,", {kQ3, kUt}}, {"q3", {kQ3}}, {"Q3", {kQ3}},
+        {",Q3,,D3,", {kQ3, kD3}}, {"NOSUCH,Q3,", {kQ3}},  {"", {}},
     };
     for (const Case &c : cases) {
         RecordingSink sink;
@@ -153,11 +148,13 @@ TEST(QueryComposer, UnknownPortProbesNineProtocolsInOrder)
     QueryComposer composer(sink, &catalog);
     QSignalSpy lines(&DebugLog::instance(), &DebugLog::line);
     composer.sendQuery("10.1.2.3", 5555, false, {});
-    const QList<QByteArray> expected{kUt, kInfo, kDetails, kPlayers, kRules, kD3, kQ3, kQ2, kWarsow, kSv, kGs, kTr};
+    const QList<QByteArray> expected{kUt, kInfo, kDetails, kPlayers, kRules, kD3,
+                                     kQ3, kQ2,   kWarsow,  kSv,      kGs,    kTr};
     EXPECT_EQ(sink.datagrams(), expected);
     ASSERT_EQ(lines.count(), 1);
     EXPECT_EQ(lines[0][0].toInt(), 10);
-    EXPECT_EQ(lines[0][1].toString(), "VUDP Gametype for 10.1.2.3:5555 not matched - sending multipacket queries");
+    EXPECT_EQ(lines[0][1].toString(),
+              "VUDP Gametype for 10.1.2.3:5555 not matched - sending multipacket queries");
 
     // Queued probing logs nothing but queues the same datagrams.
     RecordingSink queued;

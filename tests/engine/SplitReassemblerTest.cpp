@@ -4,8 +4,8 @@
 
 #include <QtEndian>
 #include <algorithm>
-#include <numeric>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <random>
 
 using namespace vantix;
@@ -49,8 +49,8 @@ int entryCount(const QByteArray &payload, char type)
 }
 
 // Feeds the parts in this order; returns the outcome of the last one.
-SplitReassembler::Outcome feed(SplitReassembler &r, const QList<QByteArray> &parts, const std::vector<int> &order,
-                               int &completions)
+SplitReassembler::Outcome feed(SplitReassembler &r, const QList<QByteArray> &parts,
+                               const std::vector<int> &order, int &completions)
 {
     SplitReassembler::Outcome last;
     completions = 0;
@@ -129,11 +129,11 @@ TEST(SplitReassembler, BadHeadersAreDroppedWithoutReadingPastThePart)
     const QByteArray cases[] = {
         marker,
         marker + id,
-        marker + id + '\x02',            // header only, no payload
-        marker + id + QByteArray("\x00\x00", 2) + "xx",  // total 0
-        marker + id + QByteArray("\xFF\xFF", 2) + "xx",  // total 255, number 255
-        marker + id + QByteArray("\x22\x05", 2) + "xx",  // GoldSrc number 2 of 2, Source number 5 of 34
-        marker + id + QByteArray("\x81\x90", 2) + "xx",  // Source 129 parts, GoldSrc 8 of 1
+        marker + id + '\x02',                           // header only, no payload
+        marker + id + QByteArray("\x00\x00", 2) + "xx", // total 0
+        marker + id + QByteArray("\xFF\xFF", 2) + "xx", // total 255, number 255
+        marker + id + QByteArray("\x22\x05", 2) + "xx", // GoldSrc number 2 of 2, Source number 5 of 34
+        marker + id + QByteArray("\x81\x90", 2) + "xx", // Source 129 parts, GoldSrc 8 of 1
     };
     for (const QByteArray &data : cases) {
         SplitReassembler r;

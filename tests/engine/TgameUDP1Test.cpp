@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/TgameUDP1.h"
 #include "CollectingConsumer.h"
 #include "FakeCatalog.h"
 #include "FakeServer.h"
-#include "engine/TgameUDP1.h"
 #include "services/DebugLog.h"
 #include "support/TestData.h"
 
@@ -242,7 +242,8 @@ TEST(TgameUDP1, ChallengeOnTheMainSocketQueuesTheChallengedRequests)
     const QByteArray challenge("\x04\xFC\xE2\x0E", 4);
     FakeServer server;
     e.engine.suspendSending();
-    server.sendTo(e.engine.localPort(TgameUDP1::MainSocket), test::readData("reference/source-challenge-xpaw.bin"));
+    server.sendTo(e.engine.localPort(TgameUDP1::MainSocket),
+                  test::readData("reference/source-challenge-xpaw.bin"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return e.engine.bufferoutCount() == 2; }, 3000));
     // Queued plain; the challenge goes on when they leave.
     EXPECT_EQ(e.engine.bufferoutData(), (QList<QByteArray>{kFF4 + "U", kFF4 + "V"}));

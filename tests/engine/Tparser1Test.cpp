@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CollectingConsumer.h"
 #include "engine/Tparser1.h"
+#include "CollectingConsumer.h"
 #include "services/DebugLog.h"
 #include "support/TestData.h"
 
@@ -114,8 +114,8 @@ TEST(Tparser1, IncomingEchoLine)
                           PacketSource::Queued);
     ASSERT_EQ(lines.count(), 1);
     EXPECT_EQ(lines[0][0].toInt(), LevelUdpIn);
-    EXPECT_EQ(lines[0][1].toString(),
-              QStringLiteral("UDP in from 10.9.8.7:27960 type [q3] ") + QString::fromLatin1("\xFF\xFF\xFF\xFFstatusResponse\n"));
+    EXPECT_EQ(lines[0][1].toString(), QStringLiteral("UDP in from 10.9.8.7:27960 type [q3] ") +
+                                          QString::fromLatin1("\xFF\xFF\xFF\xFFstatusResponse\n"));
 }
 
 TEST(Tparser1, ArmsHintsFromPingsAndLoad)
