@@ -92,6 +92,24 @@ TEST(TgameUDP1, AReplyNobodyAskedForHasUnknownPing)
     EXPECT_EQ(e.engine.bytesReceived(), reply.size());
 }
 
+TEST(TgameUDP1, EmptyAndHugeDatagramsArriveWhole)
+{
+    Engine e;
+    FakeServer server;
+    QByteArray huge(65000, 'x');
+    huge.replace(0, 5, "\xFF\xFF\xFF\xFFI");
+    server.sendTo(e.engine.localPort(TgameUDP1::JoinSocket), QByteArray());
+    server.sendTo(e.engine.localPort(TgameUDP1::JoinSocket), huge);
+    ASSERT_TRUE(waitForPackets(e.consumer, 2));
+    const auto seen = e.consumer.seen();
+    EXPECT_TRUE(seen[0].data.isEmpty());
+    EXPECT_TRUE(seen[0].type.isEmpty());
+    EXPECT_EQ(seen[0].source, PacketSource::Join);
+    // Nothing is cut at 8 KiB: the parser decides what it can use.
+    EXPECT_EQ(seen[1].data, huge);
+    EXPECT_EQ(seen[1].type, "sq_details");
+}
+
 TEST(TgameUDP1, AnsweredQueryGetsItsPingAndSourceTag)
 {
     Engine e;
