@@ -49,6 +49,7 @@ public:
     QByteArray primaryAddress() const { return m_primaryAddress; }
 
     void setConsumer(PacketConsumer *consumer) { m_parser->setConsumer(consumer); }
+    void setParserLoad(const ParserPoolLoad *load) { m_parser->setParserLoad(load); }
     void setCatalog(const GameCatalog *catalog) { m_composer.setCatalog(catalog); }
     Tparser1 &identifier() { return *m_parser; }
     GeoIpLookup &geoIp() { return m_parser->geoIp(); }
