@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/QueryComposer.h"
+
+#include "engine/GameCatalog.h"
+#include "services/DebugLog.h"
+
+namespace vantix {
+
+QList<QByteArray> QueryComposer::splitCodes(const QByteArray &protocols)
+{
+    const QByteArray upper = protocols.toUpper();
+    QList<QByteArray> codes;
+    if (!upper.contains(',')) {
+        if (!upper.isEmpty())
+            codes.append(upper);
+        return codes;
+    }
+    // Only text followed by a comma is a code: "Q3,UT" queries Q3 alone.
+    qsizetype start = 0;
+    for (qsizetype comma = upper.indexOf(','); comma >= 0; comma = upper.indexOf(',', start)) {
+        if (comma > start)
+            codes.append(upper.mid(start, comma - start));
+        start = comma + 1;
+    }
+    return codes;
+}
+
+void QueryComposer::sendQuery(const QByteArray &address, int port, bool queued, const QByteArray &protocols)
+{
+    QByteArray list = protocols;
+    if (list.isEmpty() && port != 0 && m_catalog) {
+        for (const QByteArray &code : m_catalog->codesForPort(port))
+            list += code + ',';
+    }
+    if (!list.isEmpty()) {
+        perProtocolQuery(address, port, queued, list);
+        return;
+    }
+    if (port != 0) {
+        if (!queued)
+            debugLog(LevelVerbose,
+                     QStringLiteral("VUDP Gametype for %1:%2 not matched - sending multipacket queries")
+                         .arg(QString::fromLatin1(address))
+                         .arg(port));
+        if (m_smartQueryDisabled)
+            return;
+        if (!m_defaultQueryType.isEmpty())
+            perProtocolQuery(address, port, queued, m_defaultQueryType);
+        else
+            probe(address, port, queued);
+        return;
+    }
+    if (m_smartQueryDisabled)
+        return;
+    debugLog(LevelVerbose,
+             QStringLiteral("VUDP Gametype for %1 has no port - sending multipacket queries to common ports")
+                 .arg(QString::fromLatin1(address)));
+    if (!m_catalog)
+        return;
+    for (const GameCatalog::PortProbe &p : m_catalog->defaultPortProbes())
+        perProtocolQuery(address, p.port, queued, p.gameCode);
+}
+
+void QueryComposer::probe(const QByteArray &address, int port, bool queued)
+{
+    for (std::string_view code : kProbeCodes)
+        perProtocolQuery(address, port, queued, QByteArray(code.data(), qsizetype(code.size())));
+}
+
+void QueryComposer::perProtocolQuery(const QByteArray &address, int port, bool queued,
+                                     const QByteArray &protocols)
+{
+    queryCodes(address, port, queued, protocols, true);
+}
+
+void QueryComposer::queryCodes(const QByteArray &address, int port, bool queued, const QByteArray &protocols,
+                               bool expandKeys)
+{
+    for (const QByteArray &code : splitCodes(protocols)) {
+        if (const QueryProtocol *row =
+                findQueryProtocol(std::string_view(code.constData(), size_t(code.size())))) {
+            sendRow(*row, address, port, queued);
+            continue;
+        }
+        // A game named by its match key is queried with its own game code.
+        // One level only: a game whose code is its own match key must not
+        // send us round in circles.
+        if (!expandKeys || !m_catalog)
+            continue;
+        for (const QByteArray &gameCode : m_catalog->codesForMatchKey(code))
+            queryCodes(address, port, queued, gameCode, false);
+    }
+}
+
+void QueryComposer::sendRow(const QueryProtocol &row, const QByteArray &address, int port, bool queued)
+{
+    if (queued) {
+        for (const QueryDatagram &d : row.sends()) {
+            auto packet = std::make_unique<Tpacket>();
+            packet->data = QByteArray(d.bytes.data(), qsizetype(d.bytes.size()));
+            packet->ip = address;
+            packet->port = port;
+            m_sink.queueQuery(std::move(packet), d.position);
+        }
+        return;
+    }
+    if (m_smartQueryDisabled)
+        return;
+    const auto order = row.directSends();
+    for (int i = 0; i < row.count; ++i) {
+        const QueryDatagram *d = order[std::size_t(i)];
+        m_sink.sendQueryDirect(address, port, QByteArray(d->bytes.data(), qsizetype(d->bytes.size())));
+    }
+}
+
+} // namespace vantix

@@ -1,0 +1,459 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/TgameUDP1.h"
+
+#include "engine/ArmsController.h"
+#include "services/DebugLog.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QUdpSocket>
+
+namespace vantix {
+
+namespace {
+
+constexpr const char *kSocketRoles[4] = {"main query interface port", "secondary query interface port",
+                                         "join-game query interface port", "RCON system port"};
+constexpr qint64 kPendingInfoMs = 10000;
+constexpr int kPendingInfoCapacity = 4096;
+
+const QByteArray kFF4 = QByteArrayLiteral("\xFF\xFF\xFF\xFF");
+const QByteArray kInfoQuery = QByteArrayLiteral("\xFF\xFF\xFF\xFF"
+                                                "TSource Engine Query");
+
+QByteArray keyOf(const QByteArray &ip, int port)
+{
+    return ip + ':' + QByteArray::number(port);
+}
+
+QList<QHostAddress> localIpv4Addresses()
+{
+    QList<QHostAddress> out;
+    for (const QHostAddress &a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            out.append(a);
+    return out;
+}
+
+QByteArray dottedOf(const QHostAddress &address)
+{
+    bool ok = false;
+    const quint32 v4 = address.toIPv4Address(&ok);
+    return (ok ? QHostAddress(v4) : address).toString().toLatin1();
+}
+
+} // namespace
+
+TgameUDP1::TgameUDP1(const UdpEngineConfig &config, const GameCatalog *catalog, QObject *parent)
+    : QObject(parent), m_config(config), m_composer(*this, catalog)
+{
+    m_clock.start();
+    m_parser = new Tparser1(this);
+    m_parser->setArms(config.arms);
+    m_parser->setSteamMode(config.steamMode);
+    m_parser->setShowUdpIn(config.showUdpIn);
+    m_parser->setPersistentStats(config.statsByteCount, config.statsPacketCount);
+    connect(m_parser, &Tparser1::rateHint, this, &TgameUDP1::rateHint);
+    m_composer.setSmartQueryDisabled(config.smartQueryDisabled);
+    m_showUdpOut = config.showUdpOut;
+    m_pacer.setPacketRate(config.packetRate);
+    m_pacer.setByteRate(config.byteRate);
+
+    for (int i = 0; i < 4; ++i) {
+        auto *socket = new QUdpSocket(this);
+        m_sockets[size_t(i)] = socket;
+        connect(socket, &QUdpSocket::readyRead, this, [this, i] { readPending(Socket(i)); });
+    }
+    m_pacerTimer = new QTimer(this);
+    m_pacerTimer->setSingleShot(true);
+    m_pacerTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_pacerTimer, &QTimer::timeout, this, &TgameUDP1::pace);
+    m_armsHoldOff = new QTimer(this);
+    m_armsHoldOff->setSingleShot(true);
+    m_armsHoldOff->setInterval(ArmsController::kHoldOffMs);
+}
+
+TgameUDP1::~TgameUDP1()
+{
+    for (QUdpSocket *socket : m_sockets)
+        socket->close();
+}
+
+bool TgameUDP1::start()
+{
+    debugLog(LevelNormal, QStringLiteral("VUDP initialising"));
+    const QList<QHostAddress> local = localIpv4Addresses();
+    if (!local.isEmpty())
+        m_primaryAddress = local.first().toString().toLatin1();
+    const bool bound = bindSockets(m_config.adapter, m_config.basePort);
+    m_parser->geoIp().open(m_config.installDir);
+    debugLog(LevelNormal, QStringLiteral("VUDP Sender and Parser Threads started"));
+    return bound;
+}
+
+bool TgameUDP1::bindSockets(int adapter, int basePort)
+{
+    m_pacerTimer->stop();
+    for (QUdpSocket *socket : m_sockets)
+        socket->close();
+
+    const QList<QHostAddress> local = localIpv4Addresses();
+    QHostAddress bindAddress(QHostAddress::AnyIPv4);
+    if (adapter < 0) {
+        // One wildcard binding covers every local address, loopback included.
+        for (int n = 0; n < local.size(); ++n)
+            debugLog(LevelNormal, QStringLiteral("VUDP is binding itself to interface %1 with IP : %2")
+                                      .arg(n)
+                                      .arg(local[n].toString()));
+    } else if (adapter < local.size()) {
+        bindAddress = local[adapter];
+        debugLog(LevelNormal,
+                 QStringLiteral("VUDP binding to specific interface : %1").arg(bindAddress.toString()));
+    } else {
+        reportError(
+            -3, QStringLiteral("network adapter %1 does not exist - choose another network adapter in setup")
+                    .arg(adapter));
+        return false;
+    }
+
+    bool ok = true;
+    for (int i = 0; i < 4; ++i) {
+        QUdpSocket *socket = m_sockets[size_t(i)];
+        const quint16 port = basePort > 0 ? quint16(basePort + i) : 0;
+        if (!socket->bind(bindAddress, port)) {
+            reportError(-3, QStringLiteral("UDP port %1: %2 - choose another network adapter in setup")
+                                .arg(port)
+                                .arg(socket->errorString()));
+            ok = false;
+            continue;
+        }
+        if (i == MainSocket) // a whole master list answers at once
+            socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
+    }
+    for (int i = 0; i < 4; ++i)
+        debugLog(LevelNormal, QStringLiteral("VUDP Socket %1 configured : %2 (%3)")
+                                  .arg(i + 1)
+                                  .arg(localPort(Socket(i)))
+                                  .arg(QLatin1String(kSocketRoles[i])));
+    m_config.adapter = adapter;
+    m_config.basePort = basePort;
+    schedulePacer();
+    return ok;
+}
+
+int TgameUDP1::localPort(Socket socket) const
+{
+    return m_sockets[size_t(socket)]->localPort();
+}
+
+QByteArray TgameUDP1::resolveHost(const QByteArray &name) const
+{
+    QHostAddress literal;
+    if (literal.setAddress(QString::fromLatin1(name)))
+        return name;
+    if (debugMode())
+        debugLog(LevelAlert,
+                 QStringLiteral("Resolving host - resolving : %1 ...").arg(QString::fromLatin1(name)));
+    const QHostInfo info = QHostInfo::fromName(QString::fromLatin1(name));
+    for (const QHostAddress &a : info.addresses()) {
+        if (a.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        const QByteArray dotted = a.toString().toLatin1();
+        if (debugMode())
+            debugLog(LevelAlert,
+                     QStringLiteral("Resolving host - found %1").arg(QString::fromLatin1(dotted)));
+        return dotted;
+    }
+    return name;
+}
+
+QByteArray TgameUDP1::applyChallenge(const QByteArray &address, int port, const QByteArray &payload) const
+{
+    if (payload.size() != 5 || !payload.startsWith(kFF4) || (payload[4] != 'U' && payload[4] != 'V'))
+        return payload;
+    if (const auto challenge = m_challenges.find(address, port))
+        return payload + *challenge;
+    return kFF4 + 'W';
+}
+
+void TgameUDP1::notePendingInfo(const QByteArray &address, int port, const QByteArray &payload)
+{
+    // Only the plain info query; one that already carries a challenge is
+    // the answer to the challenge, not a new question.
+    if (payload != kInfoQuery && payload != kInfoQuery + '\0')
+        return;
+    if (m_pendingInfo.size() >= kPendingInfoCapacity) {
+        const qint64 now = m_clock.elapsed();
+        m_pendingInfo.removeIf([now](const auto &it) { return now - it.value() > kPendingInfoMs; });
+        if (m_pendingInfo.size() >= kPendingInfoCapacity)
+            m_pendingInfo.clear();
+    }
+    m_pendingInfo.insert(keyOf(address, port), m_clock.elapsed());
+}
+
+void TgameUDP1::sendOn(Socket index, const QByteArray &host, int port, const QByteArray &data)
+{
+    QUdpSocket *socket = m_sockets[size_t(index)];
+    const QByteArray address = resolveHost(host);
+    const QByteArray payload = index == RconSocket ? data : applyChallenge(address, port, data);
+    if (m_showUdpOut) {
+        QByteArray shown = payload;
+        shown.replace('\0', ' ');
+        debugLog(LevelUdpOut, QStringLiteral("UDP%1 out to %2:%3 data: %4")
+                                  .arg(int(index) + 1)
+                                  .arg(QString::fromLatin1(host))
+                                  .arg(port)
+                                  .arg(QString::fromLatin1(shown)));
+    }
+    QHostAddress target;
+    if (address == "255.255.255.255")
+        target = QHostAddress(QHostAddress::Broadcast);
+    else if (!target.setAddress(QString::fromLatin1(address))) {
+        if (index == MainSocket)
+            reportError(-95, QString::fromLatin1(host));
+        reportError(index == JoinSocket ? -51 : -8,
+                    QStringLiteral("%1:%2").arg(QString::fromLatin1(host)).arg(port));
+        return;
+    }
+    if (socket->writeDatagram(payload, target, quint16(port)) < 0) {
+        reportError(index == JoinSocket ? -51 : -8, QStringLiteral("%1:%2 %3")
+                                                        .arg(QString::fromLatin1(address))
+                                                        .arg(port)
+                                                        .arg(socket->errorString()));
+        return;
+    }
+    ++m_packetsSent;
+    m_bytesSent += payload.size();
+    if (index != RconSocket)
+        notePendingInfo(address, port, payload);
+    m_pingCache.add(address, port, nowNs());
+}
+
+void TgameUDP1::send(const QByteArray &host, int port, const QByteArray &data)
+{
+    sendOn(MainSocket, host, port, data);
+}
+
+void TgameUDP1::sendDirect(const QByteArray &host, int port, const QByteArray &data)
+{
+    sendOn(DirectSocket, host, port, data);
+}
+
+void TgameUDP1::joinquery(const QByteArray &host, int port, const QByteArray &data)
+{
+    sendOn(JoinSocket, host, port, data);
+}
+
+void TgameUDP1::sendRcon(const QByteArray &host, int port, const QByteArray &data)
+{
+    sendOn(RconSocket, host, port, data);
+}
+
+void TgameUDP1::readPending(Socket index)
+{
+    QUdpSocket *socket = m_sockets[size_t(index)];
+    while (socket->hasPendingDatagrams()) {
+        // The round trip includes our own delay in getting here, which is
+        // what tells ARMS that the machine is overloaded.
+        const qint64 now = nowNs();
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        if (!datagram.isValid())
+            break;
+        ++m_packetsReceived;
+        m_bytesReceived += datagram.data().size();
+        auto packet = std::make_unique<Tpacket>();
+        packet->data = datagram.data();
+        packet->ip = dottedOf(datagram.senderAddress());
+        packet->port = datagram.senderPort();
+        packet->ping = m_pingCache.take(packet->ip.bytes(), packet->port, now);
+        packet->time = QDateTime::currentDateTime();
+
+        if (index == RconSocket) {
+            emit rconReply(std::shared_ptr<Tpacket>(std::move(packet)));
+            continue;
+        }
+        if (challengeReplyCheck(*packet, index == MainSocket))
+            continue;
+        if (packet->data.startsWith(kFF4 + 'I'))
+            m_pendingInfo.remove(keyOf(packet->ip.bytes(), packet->port));
+        const PacketSource source = index == DirectSocket ? PacketSource::Direct
+                                    : index == JoinSocket ? PacketSource::Join
+                                    : m_massQuery         ? PacketSource::MassQuery
+                                                          : PacketSource::Queued;
+        m_parser->identifyPacket(std::move(packet), source);
+    }
+}
+
+void TgameUDP1::storeSourceChallenge(const Tpacket &packet)
+{
+    m_challenges.store(packet.ip.bytes(), packet.port, packet.data.mid(5, 4), m_clock.elapsed());
+}
+
+bool TgameUDP1::challengeReplyCheck(const Tpacket &packet, bool queued)
+{
+    if (packet.data.size() != 9 || !packet.data.startsWith(kFF4 + 'A'))
+        return false;
+    const QByteArray ip = packet.ip.bytes();
+    const bool answer = m_challenges.store(ip, packet.port, packet.data.mid(5, 4), m_clock.elapsed());
+    if (m_parser->showUdpIn())
+        debugLog(LevelUdpIn, QStringLiteral("UDP in from %1:%2 type [SQ_CHALLENGEREPLY] %3")
+                                 .arg(QString::fromLatin1(ip))
+                                 .arg(packet.port)
+                                 .arg(QString::fromLatin1(packet.data)));
+    if (!answer)
+        return true;
+    m_composer.perProtocolQuery(ip, packet.port, queued, QByteArrayLiteral("SQ_CHALLENGED"));
+    // Source servers since 2020 answer the info query itself with a
+    // challenge and want it again with the challenge appended.
+    const auto pending = m_pendingInfo.constFind(keyOf(ip, packet.port));
+    if (pending != m_pendingInfo.constEnd() && m_clock.elapsed() - pending.value() <= kPendingInfoMs) {
+        m_pendingInfo.remove(keyOf(ip, packet.port));
+        const QByteArray retry = kInfoQuery + '\0' + packet.data.mid(5, 4);
+        if (queued) {
+            auto p = std::make_unique<Tpacket>();
+            p->data = retry;
+            p->ip = ip;
+            p->port = packet.port;
+            queueQuery(std::move(p), QueuePosition::End);
+        } else if (!m_composer.smartQueryDisabled()) {
+            sendDirect(ip, packet.port, retry);
+        }
+    }
+    return true;
+}
+
+void TgameUDP1::queueQuery(PacketPtr packet, QueuePosition position)
+{
+    if (position == QueuePosition::Middle)
+        queueAtMiddle(std::move(packet));
+    else
+        queueAtEnd(std::move(packet));
+}
+
+void TgameUDP1::sendQueryDirect(const QByteArray &address, int port, const QByteArray &data)
+{
+    sendDirect(address, port, data);
+}
+
+void TgameUDP1::queueAtMiddle(PacketPtr packet)
+{
+    m_bufferout.insert(m_bufferout.begin() + qsizetype(m_bufferout.size() / 2), std::move(packet));
+    schedulePacer();
+}
+
+void TgameUDP1::queueAtEnd(PacketPtr packet)
+{
+    m_bufferout.push_back(std::move(packet));
+    schedulePacer();
+}
+
+QList<QByteArray> TgameUDP1::bufferoutData() const
+{
+    QList<QByteArray> out;
+    for (const PacketPtr &p : m_bufferout)
+        out.append(p->data);
+    return out;
+}
+
+void TgameUDP1::clearbufferout()
+{
+    if (m_bufferout.empty())
+        return;
+    m_pacerTimer->stop();
+    m_parser->terminateIdleParsers();
+    m_bufferout.clear();
+    schedulePacer();
+}
+
+void TgameUDP1::suspendSending()
+{
+    m_suspended = true;
+    m_pacerTimer->stop();
+    debugLog(LevelNormal, QStringLiteral("VUDP sending has been suspended"));
+}
+
+void TgameUDP1::resumeSending()
+{
+    m_suspended = false;
+    debugLog(LevelNormal, QStringLiteral("VUDP sending has been resumed"));
+    schedulePacer();
+}
+
+void TgameUDP1::setPacketRate(int packetsPerSecond, bool quiet)
+{
+    m_pacer.setPacketRate(packetsPerSecond);
+    if (!quiet)
+        debugLog(
+            LevelNormal,
+            QStringLiteral("VUDP packet rate has been set to %1 packets/second").arg(m_pacer.packetRate()));
+}
+
+void TgameUDP1::setByteRate(int bytesPerSecond)
+{
+    m_pacer.setByteRate(bytesPerSecond);
+    debugLog(LevelNormal,
+             QStringLiteral("VUDP data rate has been set to %1 bytes/second").arg(m_pacer.byteRate()));
+}
+
+void TgameUDP1::rateHint(int direction, int cause)
+{
+    if (m_armsHoldOff->isActive())
+        return;
+    const auto step = ArmsController::adjust(m_pacer.packetRate(), direction, cause);
+    if (!step)
+        return;
+    debugLog(LevelVerbose, step->logLine);
+    m_armsHoldOff->start();
+    setPacketRate(step->rate, true);
+}
+
+void TgameUDP1::schedulePacer()
+{
+    if (!m_suspended && !m_pacerTimer->isActive())
+        m_pacerTimer->start(0);
+}
+
+void TgameUDP1::pace()
+{
+    while (!m_suspended) {
+        if (m_bufferout.empty()) {
+            m_massQuery = false;
+            return;
+        }
+        const qint64 now = nowNs();
+        const qint64 wait = m_pacer.delayFor(now, int(m_bufferout.front()->data.size()));
+        if (wait > 0) {
+            m_pacerTimer->start(int((wait + 999'999) / 1'000'000));
+            return;
+        }
+        PacketPtr packet = std::move(m_bufferout.front());
+        m_bufferout.pop_front();
+        m_pacer.recordSend(now, int(packet->data.size()));
+        try {
+            send(packet->ip.bytes(), packet->port, packet->data);
+        } catch (const std::exception &e) {
+            reportError(-39, QStringLiteral("%1:%2 %3")
+                                 .arg(packet->ip.toString())
+                                 .arg(packet->port)
+                                 .arg(QString::fromLocal8Bit(e.what())));
+        }
+    }
+}
+
+void TgameUDP1::send_query(const QByteArray &host, int port, bool queued, const QByteArray &protocols)
+{
+    try {
+        const QByteArray address = resolveHost(host);
+        if (m_bufferout.empty() && !queued)
+            m_pingCache.flush();
+        m_composer.sendQuery(address, port, queued, protocols);
+    } catch (const std::exception &) {
+        debugLog(LevelAlert, QStringLiteral("VUDP.send_query could not send query to %1:%2")
+                                 .arg(QString::fromLatin1(host))
+                                 .arg(port));
+    }
+}
+
+} // namespace vantix

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "engine/ChallengeStore.h"
+#include "engine/PingCache.h"
+#include "engine/QueryComposer.h"
+#include "engine/SendPacer.h"
+#include "engine/Tparser1.h"
+#include "engine/UdpEngineConfig.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+#include <array>
+#include <atomic>
+#include <deque>
+#include <memory>
+
+class QUdpSocket;
+
+namespace vantix {
+
+class GameCatalog;
+
+// The UDP engine ("VUDP"): four sockets on base .. base + 3 (main queries,
+// direct queries, the join window, remote console), the paced send queue
+// bufferout, the ping cache, the Source challenge store, ARMS and the packet
+// identifier. Headless; it may be moved to a thread of its own, and then
+// every method except the read-only counters must be called on that thread
+// (QMetaObject::invokeMethod with a queued connection from elsewhere).
+class TgameUDP1 : public QObject, private QuerySink
+{
+    Q_OBJECT
+public:
+    enum Socket { MainSocket = 0, DirectSocket = 1, JoinSocket = 2, RconSocket = 3 };
+
+    explicit TgameUDP1(const UdpEngineConfig &config, const GameCatalog *catalog = nullptr,
+                       QObject *parent = nullptr);
+    ~TgameUDP1() override;
+
+    // Binds the sockets and opens the country database; call on the
+    // engine's thread. False when a socket could not be bound (error -3).
+    bool start();
+    // Rebinds the four sockets (network settings changed).
+    bool bindSockets(int adapter, int basePort);
+    int localPort(Socket socket) const;
+    // The first local IPv4 address.
+    QByteArray primaryAddress() const { return m_primaryAddress; }
+
+    void setConsumer(PacketConsumer *consumer) { m_parser->setConsumer(consumer); }
+    void setParserLoad(const ParserPoolLoad *load) { m_parser->setParserLoad(load); }
+    void setCatalog(const GameCatalog *catalog) { m_composer.setCatalog(catalog); }
+    Tparser1 &identifier() { return *m_parser; }
+    GeoIpLookup &geoIp() { return m_parser->geoIp(); }
+
+    // Sockets 1-4. Sockets 1-3 put the stored challenge on "U"/"V" requests.
+    void send(const QByteArray &host, int port, const QByteArray &data);
+    void sendDirect(const QByteArray &host, int port, const QByteArray &data);
+    void joinquery(const QByteArray &host, int port, const QByteArray &data);
+    void sendRcon(const QByteArray &host, int port, const QByteArray &data);
+
+    // The send queue.
+    void queueAtMiddle(PacketPtr packet);
+    void queueAtEnd(PacketPtr packet);
+    void clearbufferout();
+    int bufferoutCount() const { return int(m_bufferout.size()); }
+    // The queued datagrams, head first (for tests and the status window).
+    QList<QByteArray> bufferoutData() const;
+
+    void suspendSending();
+    void resumeSending();
+    bool isSuspended() const { return m_suspended; }
+
+    void setPacketRate(int packetsPerSecond, bool quiet = false);
+    void setByteRate(int bytesPerSecond);
+    int packetRate() const { return m_pacer.packetRate(); }
+    int byteRate() const { return m_pacer.byteRate(); }
+    // ARMS hint; ignored during the hold-off after the last change.
+    void rateHint(int direction, int cause);
+    void setArms(bool on) { m_parser->setArms(on); }
+
+    void setMassQuery(bool on) { m_massQuery = on; }
+    bool massQuery() const { return m_massQuery; }
+    void setShowUdpOut(bool on) { m_showUdpOut = on; }
+    void setShowUdpIn(bool on) { m_parser->setShowUdpIn(on); }
+    void setSteamMode(bool on) { m_parser->setSteamMode(on); }
+    void setSmartQueryDisabled(bool on) { m_composer.setSmartQueryDisabled(on); }
+    void setDefaultQueryType(const QByteArray &protocols) { m_composer.setDefaultQueryType(protocols); }
+
+    // host (name or dotted address), port (0 = unknown), queued (through
+    // bufferout) or direct (socket 2), protocol list ("Q3," ...; empty =
+    // from the port).
+    void send_query(const QByteArray &host, int port, bool queued, const QByteArray &protocols = {});
+    // The codes of a list for one server, without resolving or probing.
+    void perProtocolQuery(const QByteArray &address, int port, bool queued, const QByteArray &protocols)
+    {
+        m_composer.perProtocolQuery(address, port, queued, protocols);
+    }
+    QByteArray applyChallenge(const QByteArray &address, int port, const QByteArray &payload) const;
+    // A 9-byte challenge reply: stored and answered; true when it was one.
+    bool challengeReplyCheck(const Tpacket &packet, bool queued);
+    void storeSourceChallenge(const Tpacket &packet);
+
+    QByteArray resolveHost(const QByteArray &name) const;
+
+    void flushPingCache() { m_pingCache.flush(); }
+    int pingCacheCount() const { return m_pingCache.count(); }
+    int challengeCount() const { return m_challenges.count(); }
+
+    // Totals since installation for the settings layer (any thread).
+    qint64 statsByteCount() const { return m_parser->statsByteCount(); }
+    qint64 statsPacketCount() const { return m_parser->statsPacketCount(); }
+    // Traffic since start (any thread).
+    qint64 packetsReceived() const { return m_packetsReceived.load(); }
+    qint64 bytesReceived() const { return m_bytesReceived.load(); }
+    qint64 packetsSent() const { return m_packetsSent.load(); }
+    qint64 bytesSent() const { return m_bytesSent.load(); }
+
+signals:
+    // A datagram on the remote-console socket. Shared so that it can cross
+    // to the console's thread.
+    void rconReply(std::shared_ptr<vantix::Tpacket> packet);
+
+private:
+    void queueQuery(PacketPtr packet, QueuePosition position) override;
+    void sendQueryDirect(const QByteArray &address, int port, const QByteArray &data) override;
+
+    void sendOn(Socket socket, const QByteArray &host, int port, const QByteArray &data);
+    void readPending(Socket socket);
+    void schedulePacer();
+    void pace();
+    qint64 nowNs() const { return m_clock.nsecsElapsed(); }
+    void notePendingInfo(const QByteArray &address, int port, const QByteArray &payload);
+
+    UdpEngineConfig m_config;
+    std::array<QUdpSocket *, 4> m_sockets{};
+    Tparser1 *m_parser = nullptr;
+    QueryComposer m_composer;
+    QElapsedTimer m_clock;
+    PingCache m_pingCache;
+    ChallengeStore m_challenges;
+    SendPacer m_pacer;
+    std::deque<PacketPtr> m_bufferout;
+    QTimer *m_pacerTimer = nullptr;
+    QTimer *m_armsHoldOff = nullptr;
+    QByteArray m_primaryAddress;
+    // Info queries sent without a challenge, so that a server answering one
+    // with a challenge (Source since 2020) gets it again with the challenge.
+    QHash<QByteArray, qint64> m_pendingInfo;
+    bool m_suspended = false;
+    bool m_showUdpOut = false;
+    std::atomic<bool> m_massQuery{false};
+    std::atomic<qint64> m_packetsReceived{0};
+    std::atomic<qint64> m_bytesReceived{0};
+    std::atomic<qint64> m_packetsSent{0};
+    std::atomic<qint64> m_bytesSent{0};
+};
+
+} // namespace vantix

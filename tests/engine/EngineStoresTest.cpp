@@ -1,0 +1,245 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/ArmsController.h"
+#include "engine/ChallengeStore.h"
+#include "engine/GeoIpLookup.h"
+#include "engine/PingCache.h"
+#include "engine/SendPacer.h"
+#include "engine/Tpacket.h"
+
+#include <QFileInfo>
+#include <QThread>
+#include <deque>
+#include <gtest/gtest.h>
+
+using namespace vantix;
+
+namespace {
+constexpr qint64 ms = 1'000'000;
+}
+
+TEST(PingCache, UnknownPeerHasUnknownPing)
+{
+    PingCache cache;
+    cache.add("10.0.0.1", 27960, 0);
+    EXPECT_EQ(cache.take("10.0.0.2", 27960, 40 * ms), kUnknownPing);
+    EXPECT_EQ(cache.take("10.0.0.1", 27961, 40 * ms), kUnknownPing);
+    EXPECT_EQ(cache.count(), 1);
+}
+
+TEST(PingCache, NewestEntryAnswersFirst)
+{
+    PingCache cache;
+    cache.add("10.0.0.1", 27960, 0);
+    cache.add("10.0.0.9", 27960, 50 * ms);
+    cache.add("10.0.0.1", 27960, 100 * ms);
+    EXPECT_EQ(cache.take("10.0.0.1", 27960, 150 * ms), 50);
+    EXPECT_EQ(cache.take("10.0.0.1", 27960, 150 * ms), 150);
+    EXPECT_EQ(cache.take("10.0.0.1", 27960, 150 * ms), kUnknownPing);
+    EXPECT_EQ(cache.count(), 1);
+}
+
+TEST(PingCache, RoundsToMillisecondsAndCapsAt9999)
+{
+    PingCache cache;
+    cache.add("a", 1, 0);
+    EXPECT_EQ(cache.take("a", 1, 1'499'999), 1);
+    cache.add("a", 1, 0);
+    EXPECT_EQ(cache.take("a", 1, 1'500'000), 2);
+    cache.add("a", 1, 0);
+    EXPECT_EQ(cache.take("a", 1, 20'000 * ms), kUnknownPing);
+}
+
+TEST(PingCache, TrimsFromAbove500To250OldestFirst)
+{
+    PingCache cache;
+    for (int i = 0; i <= 500; ++i)
+        cache.add("10.0.0.1", i, i);
+    EXPECT_EQ(cache.count(), 501);
+    cache.add("10.0.0.1", 9999, 0);
+    EXPECT_EQ(cache.count(), 251);
+    EXPECT_EQ(cache.take("10.0.0.1", 250, 0), kUnknownPing); // among the oldest, gone
+    EXPECT_NE(cache.take("10.0.0.1", 251, 0), kUnknownPing);
+    cache.flush();
+    EXPECT_EQ(cache.count(), 0);
+}
+
+TEST(ChallengeStore, NewestChallengeWinsAndRepeatsAreAnsweredOnce)
+{
+    ChallengeStore store;
+    EXPECT_FALSE(store.find("10.0.0.1", 27015).has_value());
+    EXPECT_TRUE(store.store("10.0.0.1", 27015, "\x01\x02\x03\x04", 0));
+    // The same challenge again (our "W" and our "U" both answered): once.
+    EXPECT_FALSE(store.store("10.0.0.1", 27015, "\x01\x02\x03\x04", 100));
+    EXPECT_TRUE(store.store("10.0.0.1", 27015, "\x05\x06\x07\x08", 200));
+    EXPECT_EQ(store.find("10.0.0.1", 27015), QByteArray("\x05\x06\x07\x08"));
+    // A refresh a while later is answered again.
+    EXPECT_TRUE(store.store("10.0.0.1", 27015, "\x05\x06\x07\x08", 200 + ChallengeStore::kRepeatWindowMs));
+    EXPECT_EQ(store.count(), 1);
+}
+
+TEST(ChallengeStore, AServerChangingItsChallengeIsNotFollowedForever)
+{
+    ChallengeStore store;
+    int answered = 0;
+    for (int i = 0; i < 50; ++i)
+        answered += store.store("10.0.0.1", 27015, QByteArray::number(1000 + i), i);
+    EXPECT_EQ(answered, ChallengeStore::kMaxRounds);
+    EXPECT_TRUE(store.store("10.0.0.1", 27015, "new!", ChallengeStore::kRoundWindowMs + 100));
+}
+
+TEST(ChallengeStore, IsBounded)
+{
+    ChallengeStore store;
+    for (int i = 0; i < ChallengeStore::kCapacity + 100; ++i)
+        store.store("10.0.0.1", i, "abcd", 0);
+    EXPECT_EQ(store.count(), ChallengeStore::kCapacity);
+    EXPECT_FALSE(store.find("10.0.0.1", 0).has_value());
+    EXPECT_TRUE(store.find("10.0.0.1", ChallengeStore::kCapacity + 99).has_value());
+}
+
+namespace {
+
+// Sends `count` datagrams of `bytes` through the pacer with a fake clock that
+// fires every timer `lateNs` late; returns the send times.
+std::vector<qint64> drain(SendPacer &pacer, int count, int bytes, qint64 lateNs = 0)
+{
+    std::vector<qint64> times;
+    qint64 now = 0;
+    for (int i = 0; i < count; ++i) {
+        const qint64 wait = pacer.delayFor(now, bytes);
+        if (wait > 0)
+            now += wait + lateNs;
+        EXPECT_EQ(pacer.delayFor(now, bytes), 0);
+        pacer.recordSend(now, bytes);
+        times.push_back(now);
+    }
+    return times;
+}
+
+int mostInAnyWindow(const std::vector<qint64> &times)
+{
+    int most = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < times.size(); ++i) {
+        while (times[i] - times[first] >= SendPacer::kWindowNs)
+            ++first;
+        most = std::max(most, int(i - first + 1));
+    }
+    return most;
+}
+
+} // namespace
+
+TEST(SendPacer, NoWindowHoldsMoreThanThePacketRate)
+{
+    SendPacer pacer;
+    pacer.setPacketRate(100);
+    pacer.setByteRate(1'000'000);
+    const auto times = drain(pacer, 300, 20);
+    EXPECT_EQ(std::count_if(times.begin(), times.end(), [](qint64 t) { return t < SendPacer::kWindowNs; }),
+              100);
+    EXPECT_LE(mostInAnyWindow(times), 100);
+    // Spread evenly, not in a burst (a timer tick of slack).
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_GE(times[i] - times[i - 1], 9 * ms);
+}
+
+TEST(SendPacer, LateTimersDoNotLowerTheRate)
+{
+    SendPacer pacer;
+    pacer.setPacketRate(180);
+    pacer.setByteRate(1'000'000);
+    const auto times = drain(pacer, 1800, 20, 700'000); // every wake-up 0.7 ms late
+    EXPECT_LE(mostInAnyWindow(times), 180);
+    const int inTenSeconds = int(
+        std::count_if(times.begin(), times.end(), [](qint64 t) { return t < 10 * SendPacer::kWindowNs; }));
+    EXPECT_GE(inTenSeconds, 1710); // within 5 %
+}
+
+TEST(SendPacer, ByteRateCapsEachWindow)
+{
+    SendPacer pacer;
+    pacer.setPacketRate(100);
+    pacer.setByteRate(1000);
+    const auto times = drain(pacer, 12, 300);
+    // 300 bytes at 1000 bytes/s: three per window at most.
+    EXPECT_LE(mostInAnyWindow(times), 3);
+    // A datagram larger than the whole budget still leaves.
+    SendPacer big;
+    big.setByteRate(100);
+    const auto bigTimes = drain(big, 3, 500);
+    EXPECT_EQ(bigTimes.size(), 3u);
+    EXPECT_GE(bigTimes[1] - bigTimes[0], SendPacer::kWindowNs);
+}
+
+TEST(SendPacer, AQuietSpellDoesNotCauseABurst)
+{
+    SendPacer pacer;
+    pacer.setPacketRate(100);
+    drain(pacer, 10, 20);
+    qint64 now = 5 * SendPacer::kWindowNs;
+    EXPECT_EQ(pacer.delayFor(now, 20), 0);
+    pacer.recordSend(now, 20);
+    EXPECT_EQ(pacer.delayFor(now, 20), 9 * ms);
+}
+
+TEST(ArmsController, BoundsAndSteps)
+{
+    struct Case
+    {
+        int rate;
+        int direction;
+        int cause;
+        int expected; // 0 = unchanged
+        const char *line;
+    };
+    const Case cases[] = {
+        {100, -1, 1, 95, "Auto-Rate Adjust : decreasing to 95 packets per second due to PING"},
+        {100, -1, 0, 95, "Auto-Rate Adjust : decreasing to 95 packets per second due to CPU"},
+        {16, -1, 0, 11, "Auto-Rate Adjust : decreasing to 11 packets per second due to CPU"},
+        {15, -1, 0, 0, nullptr},
+        {11, -1, 1, 0, nullptr},
+        {100, 1, 0, 102, "Auto-Rate Adjust : increasing to 102 packets per second"},
+        {179, 1, 0, 181, "Auto-Rate Adjust : increasing to 181 packets per second"},
+        {180, 1, 0, 0, nullptr},
+        {181, 1, 0, 0, nullptr},
+        {100, 0, 0, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        const auto step = ArmsController::adjust(c.rate, c.direction, c.cause);
+        if (c.expected == 0) {
+            EXPECT_FALSE(step.has_value()) << c.rate << " " << c.direction;
+            continue;
+        }
+        ASSERT_TRUE(step.has_value()) << c.rate << " " << c.direction;
+        EXPECT_EQ(step->rate, c.expected);
+        EXPECT_EQ(step->logLine, QString::fromLatin1(c.line));
+    }
+}
+
+TEST(GeoIpLookup, CountryOfAnAddressFromTheSystemDatabase)
+{
+    GeoIpLookup geo;
+    EXPECT_FALSE(geo.openFile("/nonexistent/GeoIP.dat"));
+    EXPECT_TRUE(geo.countryCode("8.8.8.8").isEmpty());
+    if (!QFileInfo::exists(GeoIpLookup::kSystemDatabase))
+        GTEST_SKIP() << "no GeoIP database installed";
+    ASSERT_TRUE(geo.openFile(GeoIpLookup::kSystemDatabase));
+    EXPECT_EQ(geo.countryCode("8.8.8.8"), "US");
+    EXPECT_TRUE(geo.countryCode("127.0.0.1").isEmpty());
+    EXPECT_TRUE(geo.countryCode("not an address").isEmpty());
+    // Parser threads look up at once.
+    std::vector<std::unique_ptr<QThread>> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back(QThread::create([&] {
+            for (int i = 0; i < 2000; ++i)
+                if (geo.countryCode("8.8.8.8") != "US")
+                    ++wrong;
+        }));
+        threads.back()->start();
+    }
+    for (auto &t : threads)
+        t->wait();
+    EXPECT_EQ(wrong.load(), 0);
+}
