@@ -2,7 +2,7 @@
 #include "filters/FilterLexer.h"
 
 #include <array>
-#include <limits>
+#include <string_view>
 
 namespace vantix {
 
@@ -142,6 +142,12 @@ private:
             t.kind = FilterTokenKind::Identifier;
             t.text = m_src.mid(start, m_pos - start);
             t.lower = t.text.toLower();
+            for (const char *k : kKeywords) {
+                if (t.is(k)) {
+                    t.keyword = true;
+                    break;
+                }
+            }
         } else if (isDigit(c) || (c == u'$' && hexValue(peek(1)) >= 0)) {
             if (!scanNumber(&t))
                 return false;
@@ -149,11 +155,11 @@ private:
             if (!scanText(&t))
                 return false;
         } else {
-            static const std::array twoChar = {":=", "<>", "<=", ">=", ".."};
-            const QString two = m_src.mid(m_pos, 2);
+            static constexpr std::array twoChar = {":=", "<>", "<=", ">=", ".."};
+            const QChar c2 = peek(1);
             bool matched = false;
             for (const char *sym : twoChar) {
-                if (two == QLatin1String(sym)) {
+                if (c == QLatin1Char(sym[0]) && c2 == QLatin1Char(sym[1])) {
                     advance();
                     advance();
                     matched = true;
@@ -161,7 +167,8 @@ private:
                 }
             }
             if (!matched) {
-                if (!QStringLiteral("+-*/=<>()[],;:.").contains(c)) {
+                static constexpr std::string_view singles = "+-*/=<>()[],;:.";
+                if (c.unicode() > 127 || singles.find(char(c.unicode())) == std::string_view::npos) {
                     const QString shown = c.isPrint() ? QString(c) : QStringLiteral("#%1").arg(c.unicode());
                     return fail(QStringLiteral("Illegal character '%1'").arg(shown), t.line, t.column);
                 }
@@ -298,16 +305,6 @@ private:
 };
 
 } // namespace
-
-bool FilterToken::isKeyword() const
-{
-    if (kind != FilterTokenKind::Identifier)
-        return false;
-    for (const char *k : kKeywords)
-        if (lower == QLatin1String(k))
-            return true;
-    return false;
-}
 
 QString FilterToken::describe() const
 {

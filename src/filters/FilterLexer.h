@@ -28,9 +28,19 @@ struct FilterToken
     double real = 0;
     int line = 1;
     int column = 1;
+    bool keyword = false; // a reserved word of the language
 
-    bool is(const char *symbolOrKeyword) const { return lower == QLatin1String(symbolOrKeyword); }
-    bool isKeyword() const;
+    // Exact match against a lower-case ASCII word or symbol.
+    bool is(const char *symbolOrKeyword) const
+    {
+        const QChar *p = lower.constData();
+        const qsizetype n = lower.size();
+        for (qsizetype i = 0; i < n; ++i)
+            if (symbolOrKeyword[i] == 0 || p[i].unicode() != static_cast<unsigned char>(symbolOrKeyword[i]))
+                return false;
+        return symbolOrKeyword[n] == 0;
+    }
+    bool isKeyword() const { return keyword; }
     QString describe() const;
 };
 
