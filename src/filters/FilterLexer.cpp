@@ -191,14 +191,18 @@ private:
         if (peek() == u'$') {
             advance();
             while (!atEnd() && hexValue(peek()) >= 0) {
-                value = value * 16 + hexValue(peek());
-                tooLarge = tooLarge || value > kLiteralMax;
+                if (!tooLarge) {
+                    value = value * 16 + hexValue(peek());
+                    tooLarge = value > kLiteralMax;
+                }
                 advance();
             }
         } else {
             while (!atEnd() && isDigit(peek())) {
-                value = value * 10 + (peek().unicode() - u'0');
-                tooLarge = tooLarge || value > kLiteralMax;
+                if (!tooLarge) {
+                    value = value * 10 + (peek().unicode() - u'0');
+                    tooLarge = value > kLiteralMax;
+                }
                 advance();
             }
             // "1..5" is a range, not a real number.

@@ -39,6 +39,8 @@ const CompileCase kCompileErrors[] = {
     {"unit U;\nfunction DoFilter: boolean;\nbegin\n  case ping of x: ; end;\nend;\nend.", 4, 16, "Constant expression"},
     {"unit U;\nfunction DoFilter(n: integer): boolean;\nbegin\nend;\nend.", 5, 1, "no parameters"},
     {"", 1, 1, "no function DoFilter"},
+    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := 111111111111111111111111111111 > $FFFFFFFFFFFFFFFFFFFFF;\nend;\nend.",
+     4, 13, "too large"},
 };
 
 } // namespace
