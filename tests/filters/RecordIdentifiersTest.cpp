@@ -170,3 +170,16 @@ TEST(FilterRecord, WritableCommandLineIdentifiers)
     ASSERT_TRUE(outcome.commandlineAppend);
     EXPECT_EQ(*outcome.commandlineAppend, QStringLiteral("42"));
 }
+
+#include "filters/ActiveFilter.h"
+
+TEST(FilterRecord, ActiveFilterFlagFollowsTestCompiles)
+{
+    ActiveFilter active;
+    EXPECT_TRUE(active.isNoFilter());
+    EXPECT_TRUE(active.rulesUsed()); // until the first test compile
+    active.recomputeRulesUsed(filterUnit(QStringLiteral("  result := getRuleString('x') = 'y';")));
+    EXPECT_FALSE(active.rulesUsed());
+    active.recomputeRulesUsed(filterUnit(QStringLiteral("  result := ruleexist_x;")));
+    EXPECT_TRUE(active.rulesUsed());
+}
