@@ -205,26 +205,36 @@ qint32 BuiltinExpr::evalInt(ExecContext &ctx) const
         return args[0]->type == FType::Char ? (args[0]->evalInt(ctx), 1) : qint32(args[0]->evalStr(ctx).size());
     case BuiltinId::Pos: {
         const QByteArray sub = args[0]->evalStr(ctx);
+        const QByteArray s = args[1]->evalStr(ctx);
+        ctx.chargeWork(sub.size() + s.size(), pos);
         if (sub.isEmpty())
             return 0;
-        return qint32(args[1]->evalStr(ctx).indexOf(sub) + 1);
+        return qint32(s.indexOf(sub) + 1);
     }
     case BuiltinId::StrToInt: {
         const QByteArray s = args[0]->evalStr(ctx);
+        ctx.chargeWork(s.size(), pos);
         if (const auto v = filtertext::parseInteger(s))
             return *v;
         throwRuntime(pos, QStringLiteral("'%1' is not a valid integer value").arg(QString::fromLatin1(s.left(60))));
     }
     case BuiltinId::StrToIntDef: {
-        const auto v = filtertext::parseInteger(args[0]->evalStr(ctx));
+        const QByteArray s = args[0]->evalStr(ctx);
+        ctx.chargeWork(s.size(), pos);
+        const auto v = filtertext::parseInteger(s);
         return v ? *v : args[1]->evalInt(ctx);
     }
     case BuiltinId::CompareText:
-        return filtertext::compareText(args[0]->evalStr(ctx), args[1]->evalStr(ctx));
     case BuiltinId::CompareStr:
-        return filtertext::compareStr(args[0]->evalStr(ctx), args[1]->evalStr(ctx));
-    case BuiltinId::SameText:
-        return filtertext::compareText(args[0]->evalStr(ctx), args[1]->evalStr(ctx)) == 0 ? 1 : 0;
+    case BuiltinId::SameText: {
+        const QByteArray a = args[0]->evalStr(ctx);
+        const QByteArray b = args[1]->evalStr(ctx);
+        ctx.chargeWork(std::min(a.size(), b.size()), pos);
+        if (id == BuiltinId::CompareStr)
+            return filtertext::compareStr(a, b);
+        const int c = filtertext::compareText(a, b);
+        return id == BuiltinId::SameText ? (c == 0 ? 1 : 0) : c;
+    }
     case BuiltinId::Trunc:
         if (args[0]->type == FType::Integer)
             return args[0]->evalInt(ctx);
@@ -260,6 +270,13 @@ double BuiltinExpr::evalReal(ExecContext &ctx) const
 }
 
 QByteArray BuiltinExpr::evalStr(ExecContext &ctx) const
+{
+    QByteArray out = text(ctx);
+    ctx.chargeWork(out.size(), pos);
+    return out;
+}
+
+QByteArray BuiltinExpr::text(ExecContext &ctx) const
 {
     switch (id) {
     case BuiltinId::Copy: {

@@ -24,6 +24,7 @@ public:
     double evalReal(ExecContext &ctx) const override;
     QByteArray evalStr(ExecContext &ctx) const override;
     bool isPure() const override;
+    QByteArray text(ExecContext &ctx) const;
 
     BuiltinId id;
     std::vector<ExprPtr> args; // Format: the format, then each element of its [...]

@@ -135,8 +135,12 @@ qint32 BinaryExpr::evalInt(ExecContext &ctx) const
             return compare(op, left->evalInt(ctx), right->evalInt(ctx)) ? 1 : 0;
         case OperandKind::Real:
             return compare(op, left->evalReal(ctx), right->evalReal(ctx)) ? 1 : 0;
-        case OperandKind::Text:
-            return compare(op, left->evalStr(ctx), right->evalStr(ctx)) ? 1 : 0;
+        case OperandKind::Text: {
+            const QByteArray a = left->evalStr(ctx);
+            const QByteArray b = right->evalStr(ctx);
+            ctx.chargeWork(std::min(a.size(), b.size()), pos);
+            return compare(op, a, b) ? 1 : 0;
+        }
         }
     }
     const qint64 a = left->evalInt(ctx);

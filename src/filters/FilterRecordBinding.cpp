@@ -81,6 +81,7 @@ bool keyEquals(const QByteArray &ruleKey, const QByteArray &lowerKey)
 qint32 RuleFunctionExpr::evalInt(ExecContext &ctx) const
 {
     const QByteArray key = filtertext::asciiLower(name->evalStr(ctx));
+    ctx.chargeWork(key.size(), pos);
     const auto &rules = ctx.server->rules;
     if (kind == Kind::Exist) {
         for (const auto &rule : rules)
@@ -105,6 +106,7 @@ qint32 RuleFunctionExpr::evalInt(ExecContext &ctx) const
 QByteArray RuleFunctionExpr::evalStr(ExecContext &ctx) const
 {
     const QByteArray key = filtertext::asciiLower(name->evalStr(ctx));
+    ctx.chargeWork(key.size(), pos);
     QByteArray value;
     for (const auto &rule : ctx.server->rules)
         if (keyEquals(rule.key.bytes(), key))

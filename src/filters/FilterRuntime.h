@@ -102,6 +102,11 @@ public:
     {
         if (length > kMaxTextLength)
             throwRuntime(pos, QStringLiteral("Text longer than %1 characters").arg(kMaxTextLength));
+        chargeWork(length, pos);
+    }
+    // Searching or comparing long texts costs in proportion too.
+    void chargeWork(qsizetype length, SourcePos pos)
+    {
         budget -= length / 32;
         if (budget < 0)
             budgetExhausted(pos);

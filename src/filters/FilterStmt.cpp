@@ -170,6 +170,7 @@ void CaseStmt::exec(ExecContext &ctx) const
     ctx.step(pos);
     if (textSelector) {
         const QByteArray s = selector->evalStr(ctx);
+        ctx.chargeWork(s.size(), pos);
         for (const auto &b : branches)
             for (const auto &t : b.texts)
                 if (t == s) {

@@ -96,6 +96,9 @@ const RuntimeCase kRuntimeErrors[] = {
     {"repeat n := n + 1 until false;", "  var n: integer;\n", "steps"},
     {"s := 'ab'; while true do s := s + s;", "  var s: string;\n", "longer than"},
     {"result := foo(1, 2);", "", "Unknown identifier 'foo'"},
+    // Searching and comparing long texts is paid for, so this stops quickly.
+    {"s := StringOfChar('a', 60000); while true do if s = s then n := Pos('b', LowerCase(s));",
+     "  var s: string; n: integer;\n", "steps"},
 };
 
 } // namespace
