@@ -40,7 +40,8 @@ std::vector<Tserverdata> makeRecords()
     std::vector<Tserverdata> records(kRecords);
     for (int i = 0; i < kRecords; ++i) {
         Tserverdata &s = records[size_t(i)];
-        s.hostname = QByteArray("Server ") + QByteArray::number(i) + (i % 3 == 0 ? " [CLAN] public" : " public");
+        s.hostname =
+            QByteArray("Server ") + QByteArray::number(i) + (i % 3 == 0 ? " [CLAN] public" : " public");
         s.ip = "10.0.0.1";
         s.port = 27960 + i % 100;
         s.ping = i % 300;
@@ -58,10 +59,12 @@ std::vector<Tserverdata> makeRecords()
 
 QString twoHundredLineFilter()
 {
-    QString text = QStringLiteral("unit FilterServerlist;\n  function DoFilter: boolean;\n  var n: integer; s: string;\n  begin\n"
-                                  "    n := 0; s := LowerCase(hostname);\n");
+    QString text = QStringLiteral(
+        "unit FilterServerlist;\n  function DoFilter: boolean;\n  var n: integer; s: string;\n  begin\n"
+        "    n := 0; s := LowerCase(hostname);\n");
     for (int i = 0; i < 97; ++i) {
-        text += QStringLiteral("    if (Pos('word%1', s) > 0) or (ping + %1 < 200) then n := n + %1\n").arg(i);
+        text +=
+            QStringLiteral("    if (Pos('word%1', s) > 0) or (ping + %1 < 200) then n := n + %1\n").arg(i);
         text += QStringLiteral("    else if getRuleString('key%1') = 'value' then n := n - 1;\n").arg(i);
     }
     text += QStringLiteral("    result := n > 0;\n  end;\nend.\n");
@@ -95,8 +98,8 @@ int main(int argc, char **argv)
         best = std::max(best, kRecords / (threadSeconds() - cpu0));
         bestWall = std::max(bestWall, kRecords / (double(t.nsecsElapsed()) / 1e9));
     }
-    std::printf("typical filter: %.0f records/second of CPU time (%.0f by the wall clock; %d of %d pass)\n", best,
-                bestWall, passed, kRecords);
+    std::printf("typical filter: %.0f records/second of CPU time (%.0f by the wall clock; %d of %d pass)\n",
+                best, bestWall, passed, kRecords);
 
     std::vector<FilterPassEntry> entries;
     entries.reserve(records.size());
@@ -111,8 +114,8 @@ int main(int argc, char **argv)
         FilterListPass::run(QStringLiteral("bench"), QString::fromLatin1(kTypical), entries, false, cb);
         bestPass = std::min(bestPass, (threadSeconds() - cpu0) * 1e3);
     }
-    std::printf("whole-list pass over %d records: %.1f ms of CPU time (%lld moves per pass)\n", kRecords, bestPass,
-                static_cast<long long>(moves / 3));
+    std::printf("whole-list pass over %d records: %.1f ms of CPU time (%lld moves per pass)\n", kRecords,
+                bestPass, static_cast<long long>(moves / 3));
 
     const QString big = twoHundredLineFilter();
     const int lines = int(big.count(QLatin1Char('\n')));

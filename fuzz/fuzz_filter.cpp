@@ -39,8 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Odd first byte: the text is a DoFilter body, which reaches the
     // evaluator far more often than a whole random unit does.
     if (size > 0 && (data[0] & 1))
-        source = QStringLiteral("unit U;\nfunction DoFilter: boolean;\nvar i, n: integer; s: string; c: char;\nbegin\n") +
-                 source.mid(1) + QStringLiteral("\nend;\nend.");
+        source =
+            QStringLiteral(
+                "unit U;\nfunction DoFilter: boolean;\nvar i, n: integer; s: string; c: char;\nbegin\n") +
+            source.mid(1) + QStringLiteral("\nend;\nend.");
     FilterDiagnostic error;
     auto script = FilterScript::compile(source, &error);
     if (!script) {

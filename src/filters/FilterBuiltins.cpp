@@ -87,7 +87,9 @@ QByteArray pad(const QByteArray &text, int width, bool left)
 
 [[noreturn]] void badFormat(const QByteArray &fmt, SourcePos pos)
 {
-    throwRuntime(pos, QStringLiteral("Format '%1' invalid or incompatible with argument").arg(QString::fromLatin1(fmt)));
+    throwRuntime(
+        pos,
+        QStringLiteral("Format '%1' invalid or incompatible with argument").arg(QString::fromLatin1(fmt)));
 }
 
 constexpr int kMaxFormatWidth = 1024;
@@ -202,7 +204,8 @@ qint32 BuiltinExpr::evalInt(ExecContext &ctx) const
 {
     switch (id) {
     case BuiltinId::Length:
-        return args[0]->type == FType::Char ? (args[0]->evalInt(ctx), 1) : qint32(args[0]->evalStr(ctx).size());
+        return args[0]->type == FType::Char ? (args[0]->evalInt(ctx), 1)
+                                            : qint32(args[0]->evalStr(ctx).size());
     case BuiltinId::Pos: {
         const QByteArray sub = args[0]->evalStr(ctx);
         const QByteArray s = args[1]->evalStr(ctx);
@@ -216,7 +219,8 @@ qint32 BuiltinExpr::evalInt(ExecContext &ctx) const
         ctx.chargeWork(s.size(), pos);
         if (const auto v = filtertext::parseInteger(s))
             return *v;
-        throwRuntime(pos, QStringLiteral("'%1' is not a valid integer value").arg(QString::fromLatin1(s.left(60))));
+        throwRuntime(
+            pos, QStringLiteral("'%1' is not a valid integer value").arg(QString::fromLatin1(s.left(60))));
     }
     case BuiltinId::StrToIntDef: {
         const QByteArray s = args[0]->evalStr(ctx);
@@ -345,15 +349,20 @@ ExprPtr makeBuiltinCall(const QString &lowerName, std::vector<ExprPtr> args, Sou
     };
     const int n = int(args.size());
     if (n < sig->minArgs || n > sig->maxArgs) {
-        const QString count = sig->minArgs == sig->maxArgs ? QString::number(sig->minArgs)
-                                                          : QStringLiteral("%1 or %2").arg(sig->minArgs).arg(sig->maxArgs);
-        return fail(QStringLiteral("%1 expects %2 argument(s), not %3").arg(QLatin1String(sig->name)).arg(count).arg(n));
+        const QString count = sig->minArgs == sig->maxArgs
+                                  ? QString::number(sig->minArgs)
+                                  : QStringLiteral("%1 or %2").arg(sig->minArgs).arg(sig->maxArgs);
+        return fail(QStringLiteral("%1 expects %2 argument(s), not %3")
+                        .arg(QLatin1String(sig->name))
+                        .arg(count)
+                        .arg(n));
     }
     auto need = [&](int i, bool ok, const char *what) {
         if (!ok)
             *error = {QStringLiteral("Argument %1 of %2 must be %3, not %4")
                           .arg(i + 1)
-                          .arg(QLatin1String(sig->name), QLatin1String(what), filterTypeName(args[size_t(i)]->type)),
+                          .arg(QLatin1String(sig->name), QLatin1String(what),
+                               filterTypeName(args[size_t(i)]->type)),
                       args[size_t(i)]->pos.line, args[size_t(i)]->pos.column};
         return ok;
     };
@@ -444,7 +453,8 @@ ExprPtr makeBuiltinCall(const QString &lowerName, std::vector<ExprPtr> args, Sou
         result = FType::Char;
         break;
     case BuiltinId::StringOfChar:
-        ok = need(0, t(0) == FType::Char || t(0) == FType::Any, "a character") && need(1, isInt(t(1)), "an integer");
+        ok = need(0, t(0) == FType::Char || t(0) == FType::Any, "a character") &&
+             need(1, isInt(t(1)), "an integer");
         result = FType::String;
         break;
     }

@@ -6,9 +6,32 @@
 namespace vantix {
 
 enum class BuiltinId : quint8 {
-    Length, Pos, Copy, LowerCase, UpperCase, AnsiLowerCase, AnsiUpperCase, Trim, TrimLeft, TrimRight,
-    StrToInt, StrToIntDef, IntToStr, IntToHex, Format, CompareText, CompareStr, SameText, Trunc, Round,
-    Odd, Abs, Ord, Chr, UpCase, StringOfChar,
+    Length,
+    Pos,
+    Copy,
+    LowerCase,
+    UpperCase,
+    AnsiLowerCase,
+    AnsiUpperCase,
+    Trim,
+    TrimLeft,
+    TrimRight,
+    StrToInt,
+    StrToIntDef,
+    IntToStr,
+    IntToHex,
+    Format,
+    CompareText,
+    CompareStr,
+    SameText,
+    Trunc,
+    Round,
+    Odd,
+    Abs,
+    Ord,
+    Chr,
+    UpCase,
+    StringOfChar,
 };
 
 // A call of one of the standard routines. All of them are pure functions of

@@ -11,7 +11,9 @@ namespace {
 
 [[noreturn]] void wrongType(const Expr &e)
 {
-    throwRuntime(e.pos, QStringLiteral("Internal error: value of type %1 read as another type").arg(filterTypeName(e.type)));
+    throwRuntime(
+        e.pos,
+        QStringLiteral("Internal error: value of type %1 read as another type").arg(filterTypeName(e.type)));
 }
 
 // 32-bit integers wrap around, as the scripts' Integer always has.
@@ -20,8 +22,7 @@ qint32 wrap(qint64 v)
     return static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(v)));
 }
 
-template <typename T>
-bool compare(BinaryOp op, const T &a, const T &b)
+template <typename T> bool compare(BinaryOp op, const T &a, const T &b)
 {
     switch (op) {
     case BinaryOp::Eq:

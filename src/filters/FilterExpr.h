@@ -49,7 +49,10 @@ public:
 
     qint32 evalInt(ExecContext &) const override { return i; }
     double evalReal(ExecContext &) const override { return type == FType::Real ? r : double(i); }
-    QByteArray evalStr(ExecContext &) const override { return type == FType::Char ? QByteArray(1, char(i)) : s; }
+    QByteArray evalStr(ExecContext &) const override
+    {
+        return type == FType::Char ? QByteArray(1, char(i)) : s;
+    }
     bool isLiteral() const override { return true; }
     bool isPure() const override { return true; }
 
@@ -110,8 +113,24 @@ public:
 };
 
 enum class BinaryOp : quint8 {
-    Add, Sub, Mul, Divide, IntDiv, Mod, Shl, Shr, BitAnd, BitOr, BitXor, BoolXor,
-    Eq, Ne, Lt, Gt, Le, Ge,
+    Add,
+    Sub,
+    Mul,
+    Divide,
+    IntDiv,
+    Mod,
+    Shl,
+    Shr,
+    BitAnd,
+    BitOr,
+    BitXor,
+    BoolXor,
+    Eq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
 };
 
 // How the operands of a binary node are read.
@@ -171,7 +190,10 @@ public:
         : Expr(FType::Boolean, pos), value(std::move(value)), set(std::move(set))
     {
     }
-    qint32 evalInt(ExecContext &ctx) const override { return set->contains(value->evalInt(ctx), ctx) ? 1 : 0; }
+    qint32 evalInt(ExecContext &ctx) const override
+    {
+        return set->contains(value->evalInt(ctx), ctx) ? 1 : 0;
+    }
     bool isPure() const override { return value->isPure() && set->isPure(); }
     ExprPtr value;
     std::shared_ptr<const SetExpr> set;

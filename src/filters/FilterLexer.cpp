@@ -9,10 +9,11 @@ namespace vantix {
 namespace {
 
 constexpr std::array kKeywords = {
-    "and",   "array",  "begin",  "break",    "case",  "const", "continue", "div",       "do",
-    "downto", "else",  "end",    "exit",     "for",   "function", "if",    "implementation", "in",
-    "interface", "mod", "not",   "of",       "or",    "procedure", "repeat", "shl",     "shr",
-    "then",  "to",     "unit",   "until",    "uses",  "var",   "while",    "xor",
+    "and",      "array", "begin",          "break",  "case",      "const", "continue",
+    "div",      "do",    "downto",         "else",   "end",       "exit",  "for",
+    "function", "if",    "implementation", "in",     "interface", "mod",   "not",
+    "of",       "or",    "procedure",      "repeat", "shl",       "shr",   "then",
+    "to",       "unit",  "until",          "uses",   "var",       "while", "xor",
 };
 
 bool isIdentStart(QChar c)
@@ -207,8 +208,9 @@ private:
             }
             // "1..5" is a range, not a real number.
             const bool fraction = peek() == u'.' && isDigit(peek(1));
-            const bool exponent = (peek() == u'e' || peek() == u'E') &&
-                                  (isDigit(peek(1)) || ((peek(1) == u'+' || peek(1) == u'-') && isDigit(peek(2))));
+            const bool exponent =
+                (peek() == u'e' || peek() == u'E') &&
+                (isDigit(peek(1)) || ((peek(1) == u'+' || peek(1) == u'-') && isDigit(peek(2))));
             if (fraction || exponent) {
                 if (fraction) {
                     advance();
@@ -290,7 +292,8 @@ private:
                 if (digits == 0)
                     return fail(QStringLiteral("Character code expected after '#'"), line, col);
                 if (code > 255)
-                    return fail(QStringLiteral("Character code %1 is out of range 0..255").arg(code), line, col);
+                    return fail(QStringLiteral("Character code %1 is out of range 0..255").arg(code), line,
+                                col);
                 t->bytes.append(char(code));
             } else {
                 break;

@@ -21,9 +21,9 @@ enum class FilterTokenKind {
 struct FilterToken
 {
     FilterTokenKind kind = FilterTokenKind::End;
-    QString text;      // as written (identifiers keep their spelling)
-    QString lower;     // identifiers and symbols in lower case, for keyword tests
-    QByteArray bytes;  // value of a text literal, one byte per character
+    QString text;     // as written (identifiers keep their spelling)
+    QString lower;    // identifiers and symbols in lower case, for keyword tests
+    QByteArray bytes; // value of a text literal, one byte per character
     qint64 integer = 0;
     double real = 0;
     int line = 1;

@@ -71,7 +71,8 @@ bool FilterParser::accept(const char *symbolOrKeyword)
 void FilterParser::expect(const char *symbolOrKeyword)
 {
     if (!accept(symbolOrKeyword))
-        failAt(peek(), QStringLiteral("Expected '%1' but found %2").arg(QLatin1String(symbolOrKeyword), peek().describe()));
+        failAt(peek(), QStringLiteral("Expected '%1' but found %2")
+                           .arg(QLatin1String(symbolOrKeyword), peek().describe()));
 }
 
 QString FilterParser::expectIdentifier(const char *what)
@@ -143,16 +144,16 @@ FType FilterParser::parseType()
     const FilterToken &t = peek();
     const QString name = expectIdentifier("a type name").toLower();
     static const QHash<QString, FType> types = {
-        {QStringLiteral("integer"), FType::Integer},     {QStringLiteral("longint"), FType::Integer},
-        {QStringLiteral("cardinal"), FType::Integer},    {QStringLiteral("longword"), FType::Integer},
-        {QStringLiteral("smallint"), FType::Integer},    {QStringLiteral("shortint"), FType::Integer},
-        {QStringLiteral("byte"), FType::Integer},        {QStringLiteral("word"), FType::Integer},
-        {QStringLiteral("int64"), FType::Integer},       {QStringLiteral("boolean"), FType::Boolean},
-        {QStringLiteral("char"), FType::Char},           {QStringLiteral("ansichar"), FType::Char},
-        {QStringLiteral("string"), FType::String},       {QStringLiteral("ansistring"), FType::String},
-        {QStringLiteral("shortstring"), FType::String},  {QStringLiteral("widestring"), FType::String},
-        {QStringLiteral("real"), FType::Real},           {QStringLiteral("double"), FType::Real},
-        {QStringLiteral("single"), FType::Real},         {QStringLiteral("extended"), FType::Real},
+        {QStringLiteral("integer"), FType::Integer},    {QStringLiteral("longint"), FType::Integer},
+        {QStringLiteral("cardinal"), FType::Integer},   {QStringLiteral("longword"), FType::Integer},
+        {QStringLiteral("smallint"), FType::Integer},   {QStringLiteral("shortint"), FType::Integer},
+        {QStringLiteral("byte"), FType::Integer},       {QStringLiteral("word"), FType::Integer},
+        {QStringLiteral("int64"), FType::Integer},      {QStringLiteral("boolean"), FType::Boolean},
+        {QStringLiteral("char"), FType::Char},          {QStringLiteral("ansichar"), FType::Char},
+        {QStringLiteral("string"), FType::String},      {QStringLiteral("ansistring"), FType::String},
+        {QStringLiteral("shortstring"), FType::String}, {QStringLiteral("widestring"), FType::String},
+        {QStringLiteral("real"), FType::Real},          {QStringLiteral("double"), FType::Real},
+        {QStringLiteral("single"), FType::Real},        {QStringLiteral("extended"), FType::Real},
     };
     const auto it = types.constFind(name);
     if (it == types.constEnd())
@@ -220,7 +221,8 @@ void FilterParser::parseVarSection(Scope &scope, FrameLayout &layout, bool globa
         expect(":");
         const FType type = parseType();
         if (peek().is("="))
-            failAt(peek(), QStringLiteral("Variables cannot have initial values here; assign them in the code"));
+            failAt(peek(),
+                   QStringLiteral("Variables cannot have initial values here; assign them in the code"));
         expect(";");
         for (const auto &[tok, name] : names) {
             Symbol sym;

@@ -61,7 +61,8 @@ private:
     // statements
     StmtPtr parseStatement();
     std::unique_ptr<BlockStmt> parseCompound();
-    void parseStatementList(std::vector<StmtPtr> &out, const char *terminator1, const char *terminator2 = nullptr);
+    void parseStatementList(std::vector<StmtPtr> &out, const char *terminator1,
+                            const char *terminator2 = nullptr);
     StmtPtr parseIdentifierStatement();
     StmtPtr parseAssignment(const FilterToken &nameTok);
     StmtPtr parseIf();

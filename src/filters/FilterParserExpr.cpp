@@ -21,7 +21,8 @@ void applyDepth(Expr &e, int childDepth)
 {
     e.depth = childDepth + 1;
     if (e.depth > kMaxExprDepth)
-        throwCompile(e.pos, QStringLiteral("Expression too complex (more than %1 levels)").arg(kMaxExprDepth));
+        throwCompile(e.pos,
+                     QStringLiteral("Expression too complex (more than %1 levels)").arg(kMaxExprDepth));
 }
 
 } // namespace
@@ -256,7 +257,10 @@ ExprPtr FilterParser::symbolValue(const Symbol &sym, SourcePos pos)
 ExprPtr FilterParser::userCall(UserFunction *fn, std::vector<ExprPtr> args, SourcePos pos)
 {
     if (args.size() != fn->params.size())
-        throwCompile(pos, QStringLiteral("%1 expects %2 argument(s), not %3").arg(fn->name).arg(fn->params.size()).arg(args.size()));
+        throwCompile(pos, QStringLiteral("%1 expects %2 argument(s), not %3")
+                              .arg(fn->name)
+                              .arg(fn->params.size())
+                              .arg(args.size()));
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i]->type == FType::Set || args[i]->type == FType::Void)
             throwCompile(args[i]->pos, QStringLiteral("This value cannot be passed to %1").arg(fn->name));

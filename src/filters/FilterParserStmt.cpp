@@ -26,7 +26,8 @@ std::unique_ptr<BlockStmt> FilterParser::parseCompound()
     return block;
 }
 
-void FilterParser::parseStatementList(std::vector<StmtPtr> &out, const char *terminator1, const char *terminator2)
+void FilterParser::parseStatementList(std::vector<StmtPtr> &out, const char *terminator1,
+                                      const char *terminator2)
 {
     auto atEnd = [&] { return peek().is(terminator1) || (terminator2 && peek().is(terminator2)); };
     while (!atEnd()) {
@@ -163,8 +164,9 @@ StmtPtr FilterParser::parseCase()
     s->selector = parseExpression();
     const FType selType = s->selector->type;
     if (!isOrdinalType(selType) && selType != FType::String && selType != FType::Any)
-        throwCompile(s->selector->pos, QStringLiteral("case needs an ordinal or text selector, not %1")
-                                           .arg(filterTypeName(selType)));
+        throwCompile(
+            s->selector->pos,
+            QStringLiteral("case needs an ordinal or text selector, not %1").arg(filterTypeName(selType)));
     s->textSelector = selType == FType::String;
     expect("of");
     auto label = [&]() {
@@ -253,7 +255,8 @@ StmtPtr FilterParser::parseAssignment(const FilterToken &nameTok)
         if (index->type != FType::Integer && index->type != FType::Any)
             throwCompile(index->pos, QStringLiteral("Index must be an Integer"));
         if (value->type != FType::Char && value->type != FType::Any)
-            throwCompile(posOf(assignTok), QStringLiteral("A Char is needed here, not %1").arg(filterTypeName(value->type)));
+            throwCompile(posOf(assignTok),
+                         QStringLiteral("A Char is needed here, not %1").arg(filterTypeName(value->type)));
         return std::make_unique<AssignIndexStmt>(target, std::move(index), std::move(value), pos);
     }
     expect(":=");
@@ -275,14 +278,16 @@ StmtPtr FilterParser::parseAssignment(const FilterToken &nameTok)
         return std::make_unique<AssignStmt>(m_current->result, std::move(value), pos);
     }
     if (lower == QLatin1String("vx_commandline") || lower == QLatin1String("vx_commandline_append"))
-        return std::make_unique<AssignCommandLineStmt>(lower.endsWith(QLatin1String("_append")), std::move(value), pos);
+        return std::make_unique<AssignCommandLineStmt>(lower.endsWith(QLatin1String("_append")),
+                                                       std::move(value), pos);
     if (isBuiltinFunctionName(lower))
         failAt(nameTok, QStringLiteral("Cannot assign to the function '%1'").arg(nameTok.text));
     // Everything else outside the script is read-only or unknown, which the
     // script finds out when it gets there.
     if (bindRecordIdentifier(nameTok.text, m_program->usesRules, pos))
         return std::make_unique<FailStmt>(
-            QStringLiteral("Cannot assign to '%1': a filter may only write VX_commandline and VX_commandline_append")
+            QStringLiteral(
+                "Cannot assign to '%1': a filter may only write VX_commandline and VX_commandline_append")
                 .arg(nameTok.text),
             pos);
     return std::make_unique<FailStmt>(QStringLiteral("Unknown identifier '%1'").arg(nameTok.text), pos);
@@ -308,7 +313,8 @@ StmtPtr FilterParser::parseProcedureCall(const QString &lower, const FilterToken
         auto intArg = [&]() {
             ExprPtr e = parseExpression();
             if (e->type != FType::Integer && e->type != FType::Any)
-                throwCompile(e->pos, QStringLiteral("Integer expected but %1 found").arg(filterTypeName(e->type)));
+                throwCompile(e->pos,
+                             QStringLiteral("Integer expected but %1 found").arg(filterTypeName(e->type)));
             return e;
         };
         std::unique_ptr<ProcStmt> s;
@@ -326,7 +332,8 @@ StmtPtr FilterParser::parseProcedureCall(const QString &lower, const FilterToken
         } else {
             ExprPtr piece = parseExpression();
             if (piece->type != FType::String && piece->type != FType::Char && piece->type != FType::Any)
-                throwCompile(piece->pos, QStringLiteral("Text expected but %1 found").arg(filterTypeName(piece->type)));
+                throwCompile(piece->pos,
+                             QStringLiteral("Text expected but %1 found").arg(filterTypeName(piece->type)));
             expect(",");
             s = std::make_unique<ProcStmt>(ProcId::Insert, targetOf(FType::String), pos);
             s->args.push_back(std::move(piece));

@@ -123,9 +123,7 @@ qint32 RuleIdentifierExpr::evalInt(ExecContext &ctx) const
             return 1;
         const QByteArray v = filtertext::asciiLower(rule.value.bytes());
         // Texts compare byte by byte: "10" sorts before "9".
-        const bool hit = kind == Kind::Match      ? v == value
-                         : kind == Kind::MoreThan ? v > value
-                                                  : v < value;
+        const bool hit = kind == Kind::Match ? v == value : kind == Kind::MoreThan ? v > value : v < value;
         if (hit)
             return 1;
     }
@@ -191,13 +189,14 @@ ExprPtr makeRuleFunctionCall(const QString &lowerName, std::vector<ExprPtr> args
     }
     *known = true;
     if (args.size() != 1) {
-        *error = {QStringLiteral("%1 expects 1 argument, not %2").arg(lowerName).arg(args.size()), pos.line, pos.column};
+        *error = {QStringLiteral("%1 expects 1 argument, not %2").arg(lowerName).arg(args.size()), pos.line,
+                  pos.column};
         return nullptr;
     }
     const FType t = args[0]->type;
     if (t != FType::String && t != FType::Char && t != FType::Any) {
-        *error = {QStringLiteral("The rule name must be text, not %1").arg(filterTypeName(t)), args[0]->pos.line,
-                  args[0]->pos.column};
+        *error = {QStringLiteral("The rule name must be text, not %1").arg(filterTypeName(t)),
+                  args[0]->pos.line, args[0]->pos.column};
         return nullptr;
     }
     return std::make_unique<RuleFunctionExpr>(kind, std::move(args[0]), type, pos);

@@ -34,7 +34,8 @@ void throwRuntime(SourcePos pos, const QString &message)
 Frame *ExecContext::enterCall(SourcePos pos)
 {
     if (depth >= kMaxCallDepth)
-        throwRuntime(pos, QStringLiteral("Calls nested more than %1 deep (endless recursion?)").arg(kMaxCallDepth));
+        throwRuntime(
+            pos, QStringLiteral("Calls nested more than %1 deep (endless recursion?)").arg(kMaxCallDepth));
     if (size_t(depth) >= m_framePool.size())
         m_framePool.push_back(std::make_unique<Frame>());
     return m_framePool[size_t(depth++)].get();

@@ -16,8 +16,8 @@ class ExecContext;
 // What one run of DoFilter produced.
 struct FilterOutcome
 {
-    bool passed = false;          // DoFilter's result; false after an error
-    FilterDiagnostic error;       // empty when the script ran to its end
+    bool passed = false;                      // DoFilter's result; false after an error
+    FilterDiagnostic error;                   // empty when the script ran to its end
     std::optional<QString> commandline;       // last value assigned to VX_commandline
     std::optional<QString> commandlineAppend; // last value assigned to VX_commandline_append
 

@@ -39,7 +39,10 @@ public:
 class AssignStmt final : public Stmt
 {
 public:
-    AssignStmt(VarRef target, ExprPtr value, SourcePos pos) : Stmt(pos), target(target), value(std::move(value)) {}
+    AssignStmt(VarRef target, ExprPtr value, SourcePos pos)
+        : Stmt(pos), target(target), value(std::move(value))
+    {
+    }
     void exec(ExecContext &ctx) const override;
     VarRef target;
     ExprPtr value;

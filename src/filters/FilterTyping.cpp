@@ -85,7 +85,8 @@ void setDepth(Expr &e, std::initializer_list<const Expr *> children)
             d = std::max(d, c->depth);
     e.depth = d + 1;
     if (e.depth > kMaxExprDepth)
-        throwCompile(e.pos, QStringLiteral("Expression too complex (more than %1 levels)").arg(kMaxExprDepth));
+        throwCompile(e.pos,
+                     QStringLiteral("Expression too complex (more than %1 levels)").arg(kMaxExprDepth));
 }
 
 ExprPtr foldConstant(ExprPtr e)
@@ -150,8 +151,8 @@ ExprPtr makeBinary(BinaryOp op, ExprPtr l, ExprPtr r, SourcePos pos)
     case BinaryOp::BoolXor:
         if (a == FType::Boolean && b == FType::Boolean) {
             if (op == BinaryOp::BitXor || op == BinaryOp::BoolXor)
-                return binaryNode(BinaryOp::BoolXor, OperandKind::Int, std::move(l), std::move(r), FType::Boolean,
-                                  pos);
+                return binaryNode(BinaryOp::BoolXor, OperandKind::Int, std::move(l), std::move(r),
+                                  FType::Boolean, pos);
             return makeLogical(op == BinaryOp::BitAnd, std::move(l), std::move(r), pos);
         }
         if (a == FType::Integer && b == FType::Integer)
@@ -192,7 +193,8 @@ ExprPtr makeUnary(UnaryOp op, ExprPtr operand, SourcePos pos)
     if (op == UnaryOp::Negate && !isNumeric(t))
         throwCompile(pos, QStringLiteral("Unary minus needs a number, not %1").arg(filterTypeName(t)));
     if (op == UnaryOp::Not && t != FType::Boolean && t != FType::Integer)
-        throwCompile(pos, QStringLiteral("'not' needs a Boolean or an Integer, not %1").arg(filterTypeName(t)));
+        throwCompile(pos,
+                     QStringLiteral("'not' needs a Boolean or an Integer, not %1").arg(filterTypeName(t)));
     auto e = std::make_unique<UnaryExpr>(op, std::move(operand), t, pos);
     setDepth(*e, {e->operand.get()});
     return foldConstant(std::move(e));
@@ -205,8 +207,9 @@ ExprPtr makeIn(ExprPtr value, ExprPtr setExpr, SourcePos pos)
     if (setExpr->type == FType::Any)
         return setExpr;
     if (setExpr->type != FType::Set)
-        throwCompile(setExpr->pos, QStringLiteral("'in' needs a set such as ['a'..'z'], not %1")
-                                       .arg(filterTypeName(setExpr->type)));
+        throwCompile(
+            setExpr->pos,
+            QStringLiteral("'in' needs a set such as ['a'..'z'], not %1").arg(filterTypeName(setExpr->type)));
     auto *raw = static_cast<SetExpr *>(setExpr.release());
     std::shared_ptr<const SetExpr> set(raw);
     if (raw->elementType == FType::Void)
@@ -214,7 +217,8 @@ ExprPtr makeIn(ExprPtr value, ExprPtr setExpr, SourcePos pos)
     raw->fold();
     const FType v = value->type;
     if (v != FType::Integer && v != FType::Char)
-        throwCompile(value->pos, QStringLiteral("'in' tests an Integer or a Char, not %1").arg(filterTypeName(v)));
+        throwCompile(value->pos,
+                     QStringLiteral("'in' tests an Integer or a Char, not %1").arg(filterTypeName(v)));
     if (set->elementType != FType::Any && set->elementType != v)
         throwCompile(pos, QStringLiteral("A %1 cannot be in a set of %2")
                               .arg(filterTypeName(v), filterTypeName(set->elementType)));

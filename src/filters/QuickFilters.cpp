@@ -21,7 +21,8 @@ QString quoted(const QString &text)
 bool isIdentifierText(const QString &text)
 {
     for (const QChar c : text) {
-        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+        const bool ok =
+            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
         if (!ok)
             return false;
     }
@@ -32,8 +33,12 @@ bool isIdentifierText(const QString &text)
 
 QString QuickFilters::unitAround(const QString &testLine)
 {
-    return QStringList{QStringLiteral("unit FilterServerlist;"), QStringLiteral("  function DoFilter: boolean;"),
-                       QStringLiteral("  begin"), testLine, QStringLiteral("  end;"), QStringLiteral("end.")}
+    return QStringList{QStringLiteral("unit FilterServerlist;"),
+                       QStringLiteral("  function DoFilter: boolean;"),
+                       QStringLiteral("  begin"),
+                       testLine,
+                       QStringLiteral("  end;"),
+                       QStringLiteral("end.")}
         .join(QLatin1Char('\n'));
 }
 
@@ -49,22 +54,25 @@ QString QuickFilters::clean(const QString &text)
 
 QuickFilter QuickFilters::game(bool is, const QString &gametype, const QString &modtype)
 {
-    const QString test = QStringLiteral("(modtype='%1') and (gametype='%2')").arg(quoted(modtype), quoted(gametype));
+    const QString test =
+        QStringLiteral("(modtype='%1') and (gametype='%2')").arg(quoted(modtype), quoted(gametype));
     QuickFilter f;
     f.text = unitAround(is ? QStringLiteral("   if %1 then result:=true else result:=false;").arg(test)
                            : QStringLiteral("   if not(%1) then result:=true else result:=false;").arg(test));
-    f.name = QStringLiteral("SERVER ") +
-             clean((is ? QStringLiteral("Game is ") : QStringLiteral("Game is NOT ")) + gametype + QLatin1Char('-') +
-                   modtype);
+    f.name =
+        QStringLiteral("SERVER ") + clean((is ? QStringLiteral("Game is ") : QStringLiteral("Game is NOT ")) +
+                                          gametype + QLatin1Char('-') + modtype);
     return f;
 }
 
 QuickFilter QuickFilters::map(bool is, const QString &map)
 {
     QuickFilter f;
-    f.text = unitAround(is ? QStringLiteral("   if (map='%1')  then result:=true else result:=false;").arg(quoted(map))
-                           : QStringLiteral("   if not(map='%1') then result:=true else result:=false;").arg(quoted(map)));
-    f.name = QStringLiteral("SERVER ") + clean((is ? QStringLiteral("Map is ") : QStringLiteral("Map is NOT ")) + map);
+    f.text = unitAround(
+        is ? QStringLiteral("   if (map='%1')  then result:=true else result:=false;").arg(quoted(map))
+           : QStringLiteral("   if not(map='%1') then result:=true else result:=false;").arg(quoted(map)));
+    f.name = QStringLiteral("SERVER ") +
+             clean((is ? QStringLiteral("Map is ") : QStringLiteral("Map is NOT ")) + map);
     return f;
 }
 
@@ -78,11 +86,12 @@ std::optional<QuickFilter> QuickFilters::rule(bool matches, const QString &key, 
         return std::nullopt;
     const QString ident = QStringLiteral("rulematch_") + k + QStringLiteral("__") + v;
     QuickFilter f;
-    f.text = unitAround(matches ? QStringLiteral("   if (%1) then result:=true else result:=false;").arg(ident)
-                                : QStringLiteral("   if not(%1) then result:=true else result:=false;").arg(ident));
+    f.text = unitAround(
+        matches ? QStringLiteral("   if (%1) then result:=true else result:=false;").arg(ident)
+                : QStringLiteral("   if not(%1) then result:=true else result:=false;").arg(ident));
     // The key is cleaned as well, so that no rule key can name a path.
-    f.name = QStringLiteral("RULE ") + clean(k) + (matches ? QStringLiteral(" is") : QStringLiteral(" is not")) +
-             clean(v);
+    f.name = QStringLiteral("RULE ") + clean(k) +
+             (matches ? QStringLiteral(" is") : QStringLiteral(" is not")) + clean(v);
     return f;
 }
 

@@ -18,28 +18,45 @@ struct CompileCase
 
 // Lines and columns are 1-based positions of the offending token.
 const CompileCase kCompileErrors[] = {
-    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := true\n  result := false;\nend;\nend.", 5, 3, "Expected ';'"},
-    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  if ping < 100 result := true;\nend;\nend.", 4, 17, "Expected 'then'"},
-    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := 'abc;\nend;\nend.", 4, 13, "Unterminated string"},
-    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  { never closed\n  result := true;\nend;\nend.", 4, 3, "Unterminated comment"},
-    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := ping + 'x';\nend;\nend.", 4, 18, "cannot combine Integer and Char"},
-    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := 5;\nend;\nend.", 4, 13, "Boolean expected but Integer found"},
-    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  if hostname then result := true;\nend;\nend.", 4, 6, "Boolean expected"},
-    {"unit U;\nfunction DoFilter: boolean;\nvar n: integr;\nbegin\nend;\nend.", 3, 8, "Unknown type 'integr'"},
-    {"unit U;\nfunction DoFilter: boolean;\nvar n: integer; n: string;\nbegin\nend;\nend.", 3, 17, "redeclared"},
+    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := true\n  result := false;\nend;\nend.", 5, 3,
+     "Expected ';'"},
+    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  if ping < 100 result := true;\nend;\nend.", 4, 17,
+     "Expected 'then'"},
+    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := 'abc;\nend;\nend.", 4, 13,
+     "Unterminated string"},
+    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  { never closed\n  result := true;\nend;\nend.", 4, 3,
+     "Unterminated comment"},
+    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := ping + 'x';\nend;\nend.", 4, 18,
+     "cannot combine Integer and Char"},
+    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := 5;\nend;\nend.", 4, 13,
+     "Boolean expected but Integer found"},
+    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  if hostname then result := true;\nend;\nend.", 4, 6,
+     "Boolean expected"},
+    {"unit U;\nfunction DoFilter: boolean;\nvar n: integr;\nbegin\nend;\nend.", 3, 8,
+     "Unknown type 'integr'"},
+    {"unit U;\nfunction DoFilter: boolean;\nvar n: integer; n: string;\nbegin\nend;\nend.", 3, 17,
+     "redeclared"},
     {"unit U;\nfunction Other: boolean;\nbegin\nend;\nend.", 5, 1, "no function DoFilter"},
-    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := Pos('a');\nend;\nend.", 4, 13, "pos expects 2"},
-    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := ping @ 3;\nend;\nend.", 4, 18, "Illegal character '@'"},
-    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  if true then result := true; else result := false;\nend;\nend.", 4, 32, "Unexpected 'else'"},
+    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := Pos('a');\nend;\nend.", 4, 13,
+     "pos expects 2"},
+    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := ping @ 3;\nend;\nend.", 4, 18,
+     "Illegal character '@'"},
+    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  if true then result := true; else result := "
+     "false;\nend;\nend.",
+     4, 32, "Unexpected 'else'"},
     {"unit U;\nfunction DoFilter: boolean;\nbegin\n  break;\nend;\nend.", 4, 3, "outside a loop"},
     {"unit U;\nfunction DoFilter: boolean;\nconst C = 3;\nbegin\n  C := 4;\nend;\nend.", 5, 3, "constant"},
-    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := 99999999999 > 0;\nend;\nend.", 4, 13, "too large"},
-    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := 'a' in [1, 2];\nend;\nend.", 4, 17, "cannot be in a set"},
+    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := 99999999999 > 0;\nend;\nend.", 4, 13,
+     "too large"},
+    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := 'a' in [1, 2];\nend;\nend.", 4, 17,
+     "cannot be in a set"},
     {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := true;\nend;", 5, 5, "Expected 'end.'"},
-    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  case ping of x: ; end;\nend;\nend.", 4, 16, "Constant expression"},
+    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  case ping of x: ; end;\nend;\nend.", 4, 16,
+     "Constant expression"},
     {"unit U;\nfunction DoFilter(n: integer): boolean;\nbegin\nend;\nend.", 5, 1, "no parameters"},
     {"", 1, 1, "no function DoFilter"},
-    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := 111111111111111111111111111111 > $FFFFFFFFFFFFFFFFFFFFF;\nend;\nend.",
+    {"unit U;\nfunction DoFilter: boolean;\nbegin\n  result := 111111111111111111111111111111 > "
+     "$FFFFFFFFFFFFFFFFFFFFF;\nend;\nend.",
      4, 13, "too large"},
 };
 
@@ -61,7 +78,9 @@ TEST(FilterDiagnostics, CompileErrorsCarryLineAndColumn)
 TEST(FilterDiagnostics, ErrorTextNamesThePlace)
 {
     FilterDiagnostic error;
-    FilterScript::compile(QStringLiteral("unit U;\nfunction DoFilter: boolean;\nbegin\n  result := ping +;\nend;\nend."), &error);
+    FilterScript::compile(
+        QStringLiteral("unit U;\nfunction DoFilter: boolean;\nbegin\n  result := ping +;\nend;\nend."),
+        &error);
     EXPECT_EQ(error.toString(), QStringLiteral("Line 4, column 19: Expression expected but ';' found"));
 }
 
@@ -108,7 +127,8 @@ TEST(FilterDiagnostics, RuntimeErrorsMakeTheResultFalse)
     const Tserverdata server = test::sampleServer();
     for (const RuntimeCase &c : kRuntimeErrors) {
         SCOPED_TRACE(c.body);
-        const auto outcome = test::runFilter(filterUnit(QString::fromLatin1(c.body), QString::fromLatin1(c.decls)), server);
+        const auto outcome =
+            test::runFilter(filterUnit(QString::fromLatin1(c.body), QString::fromLatin1(c.decls)), server);
         EXPECT_FALSE(outcome.passed);
         EXPECT_FALSE(outcome.ok());
         EXPECT_TRUE(outcome.error.message.contains(QLatin1String(c.messagePart)))
@@ -119,12 +139,13 @@ TEST(FilterDiagnostics, RuntimeErrorsMakeTheResultFalse)
 
 TEST(FilterDiagnostics, EndlessRecursionIsStopped)
 {
-    const QString source = QStringLiteral(
-        "unit U;\nfunction Deep(n: integer): integer;\nbegin\n  result := Deep(n + 1);\nend;\n"
-        "function DoFilter: boolean;\nbegin\n  result := Deep(0) > 0;\nend;\nend.");
+    const QString source =
+        QStringLiteral("unit U;\nfunction Deep(n: integer): integer;\nbegin\n  result := Deep(n + 1);\nend;\n"
+                       "function DoFilter: boolean;\nbegin\n  result := Deep(0) > 0;\nend;\nend.");
     const auto outcome = test::runFilter(source, test::sampleServer());
     EXPECT_FALSE(outcome.passed);
-    EXPECT_TRUE(outcome.error.message.contains(QLatin1String("nested"))) << outcome.error.toString().toStdString();
+    EXPECT_TRUE(outcome.error.message.contains(QLatin1String("nested")))
+        << outcome.error.toString().toStdString();
 }
 
 TEST(FilterDiagnostics, ScriptRunsAgainAfterAnError)
@@ -144,7 +165,8 @@ TEST(FilterDiagnostics, ScriptRunsAgainAfterAnError)
 TEST(FilterDiagnostics, StepLimitIsAdjustable)
 {
     auto script = FilterScript::compile(
-        filterUnit(QStringLiteral("  for i := 1 to 1000 do n := n + 1; result := true;"), QStringLiteral("  var i, n: integer;\n")));
+        filterUnit(QStringLiteral("  for i := 1 to 1000 do n := n + 1; result := true;"),
+                   QStringLiteral("  var i, n: integer;\n")));
     ASSERT_TRUE(script);
     EXPECT_TRUE(script->passes(test::sampleServer()));
     script->setStepLimit(100);
@@ -162,6 +184,7 @@ TEST(FilterDiagnostics, DeepNestingIsACompileErrorNotACrash)
     QString chain = QStringLiteral("n := 0");
     for (int i = 0; i < 5000; ++i)
         chain += QStringLiteral(" + n");
-    EXPECT_FALSE(FilterScript::compile(filterUnit(chain + QStringLiteral(";"), QStringLiteral("  var n: integer;\n")), &error));
+    EXPECT_FALSE(FilterScript::compile(
+        filterUnit(chain + QStringLiteral(";"), QStringLiteral("  var n: integer;\n")), &error));
     EXPECT_TRUE(error.message.contains(QLatin1String("too complex")));
 }

@@ -50,7 +50,8 @@ inline FilterOutcome runFilter(const QString &source, const Tserverdata &server)
     FilterDiagnostic error;
     auto script = FilterScript::compile(source, &error);
     if (!script) {
-        ADD_FAILURE() << "does not compile: " << error.toString().toStdString() << "\n" << source.toStdString();
+        ADD_FAILURE() << "does not compile: " << error.toString().toStdString() << "\n"
+                      << source.toStdString();
         return {};
     }
     return script->run(server);

@@ -29,7 +29,8 @@ TEST(FilterCompiler, NoFilterPassesEverythingWithoutCompiling)
 {
     ScriptFilterCompiler compiler;
     QString error;
-    auto filter = compiler.compile(QString::fromLatin1(kNoFilterName), QStringLiteral("not even pascal"), &error);
+    auto filter =
+        compiler.compile(QString::fromLatin1(kNoFilterName), QStringLiteral("not even pascal"), &error);
     ASSERT_TRUE(filter);
     EXPECT_TRUE(filter->doFilter(withPing(9999)));
     EXPECT_TRUE(error.isEmpty());
@@ -44,20 +45,20 @@ TEST(FilterCompiler, ScriptFilterAndCompileError)
     EXPECT_TRUE(filter->doFilter(withPing(50)));
     EXPECT_FALSE(filter->doFilter(withPing(150)));
 
-    EXPECT_FALSE(compiler.compile(QStringLiteral("Broken"), QStringLiteral("unit U; function DoFilter: boolean; begin"),
-                                  &error));
+    EXPECT_FALSE(compiler.compile(QStringLiteral("Broken"),
+                                  QStringLiteral("unit U; function DoFilter: boolean; begin"), &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Line 1, column ")));
 }
 
 TEST(FilterListPass, MovesOnlyWhatChangesCategory)
 {
-    const Tserverdata fastA = withPing(20), slowB = withPing(300), fastC = withPing(40), placeholder =
-        Tserverdata::masterPlaceholder("10.0.0.1", 27960, "Q3");
+    const Tserverdata fastA = withPing(20), slowB = withPing(300), fastC = withPing(40),
+                      placeholder = Tserverdata::masterPlaceholder("10.0.0.1", 27960, "Q3");
     const std::vector<FilterPassEntry> entries = {
-        {&fastA, FilterCategory::Filtered},      // stays: repaint
+        {&fastA, FilterCategory::Filtered}, // stays: repaint
         {&placeholder, FilterCategory::NotQueried},
-        {&slowB, FilterCategory::Filtered},      // moves to unfiltered
-        {&fastC, FilterCategory::Unfiltered},    // moves to filtered
+        {&slowB, FilterCategory::Filtered},   // moves to unfiltered
+        {&fastC, FilterCategory::Unfiltered}, // moves to filtered
     };
     std::vector<std::pair<qsizetype, FilterCategory>> moves;
     std::vector<qsizetype> repaints;
@@ -83,14 +84,16 @@ TEST(FilterListPass, MovesOnlyWhatChangesCategory)
     QStringList texts;
     for (const auto &args : lines)
         texts << args.at(1).toString();
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("Building Filter ..."), QStringLiteral("Starting Filter ..."),
-                                  QStringLiteral("Filter Finished.")}));
+    EXPECT_EQ(texts,
+              (QStringList{QStringLiteral("Building Filter ..."), QStringLiteral("Starting Filter ..."),
+                           QStringLiteral("Filter Finished.")}));
 }
 
 TEST(FilterListPass, NoFilterSendsEveryAnsweredServerToFiltered)
 {
     const Tserverdata a = withPing(500), b = withPing(20);
-    const std::vector<FilterPassEntry> entries = {{&a, FilterCategory::Unfiltered}, {&b, FilterCategory::Filtered}};
+    const std::vector<FilterPassEntry> entries = {{&a, FilterCategory::Unfiltered},
+                                                  {&b, FilterCategory::Filtered}};
     const auto report = FilterListPass::run(QString::fromLatin1(kNoFilterName), QString(), entries, false);
     EXPECT_EQ(report.toFiltered, std::vector<qsizetype>{0});
     EXPECT_TRUE(report.toUnfiltered.empty());
@@ -114,8 +117,9 @@ TEST(FilterListPass, CompileFailureAndBusyQueueMoveNothing)
     EXPECT_EQ(moves, 0);
     bool warned = false;
     for (const auto &args : lines)
-        warned = warned || (args.at(0).toInt() == LevelAlert &&
-                            args.at(1).toString() == QLatin1String("UDP still processing - manual filter aborting."));
+        warned = warned ||
+                 (args.at(0).toInt() == LevelAlert &&
+                  args.at(1).toString() == QLatin1String("UDP still processing - manual filter aborting."));
     EXPECT_TRUE(warned);
 }
 
@@ -127,7 +131,8 @@ TEST(FilterListPass, OneFailingServerDoesNotStopThePass)
     Tserverdata empty = test::sampleServer(), busy = test::sampleServer();
     empty.actplayers = 0;
     busy.actplayers = 10;
-    const std::vector<FilterPassEntry> entries = {{&empty, FilterCategory::Filtered}, {&busy, FilterCategory::Unfiltered}};
+    const std::vector<FilterPassEntry> entries = {{&empty, FilterCategory::Filtered},
+                                                  {&busy, FilterCategory::Unfiltered}};
     const auto report = FilterListPass::run(QStringLiteral("x"), script, entries, false);
     EXPECT_EQ(report.evaluated, 2);
     EXPECT_EQ(report.toUnfiltered, std::vector<qsizetype>{0});
@@ -138,10 +143,10 @@ TEST(FilterListPass, OneFailingServerDoesNotStopThePass)
 
 TEST(JoinFilter, KeepsCommandLineValuesAcrossJoins)
 {
-    const QString script = filterUnit(QStringLiteral(
-        "  if map = 'oasago2' then VX_commandline := '+set a 1';\n"
-        "  if ping > 100 then VX_commandline_append := '+connect_slow';\n"
-        "  result := ping < 0;"));
+    const QString script =
+        filterUnit(QStringLiteral("  if map = 'oasago2' then VX_commandline := '+set a 1';\n"
+                                  "  if ping > 100 then VX_commandline_append := '+connect_slow';\n"
+                                  "  result := ping < 0;"));
     JoinFilter join(script);
     ASSERT_TRUE(join.isActive());
     JoinCommandLine kept;
@@ -173,14 +178,17 @@ TEST(JoinFilter, ValuesBeforeAnErrorCountAndBadScriptsDoNothing)
 
 TEST(FilterTestCompile, TestRecordAndResultLine)
 {
-    const auto ok = FilterTestCompile::run(filterUnit(QStringLiteral(
-        "  result := (hostname = 'The Vantix Server') and (ip = '192.168.0.1') and (port = 27015) and (ping = 34) "
-        "and (country = 'UK') and (map = 'de_dust') and (actplayers = 13) and (maxplayers = 16) and (resplayers = 2) "
-        "and (serverver = '') and not getRuleExist('x');")));
+    const auto ok = FilterTestCompile::run(
+        filterUnit(QStringLiteral("  result := (hostname = 'The Vantix Server') and (ip = '192.168.0.1') and "
+                                  "(port = 27015) and (ping = 34) "
+                                  "and (country = 'UK') and (map = 'de_dust') and (actplayers = 13) and "
+                                  "(maxplayers = 16) and (resplayers = 2) "
+                                  "and (serverver = '') and not getRuleExist('x');")));
     EXPECT_TRUE(ok.passed);
     EXPECT_EQ(ok.resultLine, QStringLiteral("Compiled OK!"));
 
-    const auto bad = FilterTestCompile::run(QStringLiteral("unit U;\nfunction DoFilter: boolean;\nbegin\n  result := ;\nend;\nend."));
+    const auto bad = FilterTestCompile::run(
+        QStringLiteral("unit U;\nfunction DoFilter: boolean;\nbegin\n  result := ;\nend;\nend."));
     EXPECT_FALSE(bad.passed);
     EXPECT_EQ(bad.error.line, 4);
     EXPECT_EQ(bad.resultLine, bad.error.toString());

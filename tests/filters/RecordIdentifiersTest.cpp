@@ -51,15 +51,19 @@ TEST(FilterRecord, FieldsOfARealReply)
     const Tserverdata s = recordFromCapture();
     ASSERT_EQ(s.map, "oasago2");
     const char *trueBodies[] = {
-        "result := (hostname = '^1Peer ^3OA ^727960') and (ip = '127.0.0.1') and (port = 27960) and (gameport = 27960);",
-        "result := (ping = 17) and (country = '') and (map = 'oasago2') and (servertype = 'd') and (ostype = 'l');",
+        "result := (hostname = '^1Peer ^3OA ^727960') and (ip = '127.0.0.1') and (port = 27960) and "
+        "(gameport = 27960);",
+        "result := (ping = 17) and (country = '') and (map = 'oasago2') and (servertype = 'd') and (ostype = "
+        "'l');",
         "result := (gametype = 'Q3') and (modtype = 'baseoa') and (modname = '') and (serverver = ' ');",
-        "result := (passworded = 0) and (actplayers = 3) and (maxplayers = 12) and (resplayers = 0) and (botplayers = 0);",
+        "result := (passworded = 0) and (actplayers = 3) and (maxplayers = 12) and (resplayers = 0) and "
+        "(botplayers = 0);",
         "result := (anticheat = '-1') and (anticheatver = '-1');",
         "result := Length(servertype) = 1;",
         "result := (ping < 100) and (actplayers > 0) and (actplayers <> maxplayers - resplayers) "
         "and (Pos('peer', LowerCase(hostname)) > 0) and (getRuleInteger('sv_maxclients') = 12);",
-        "result := (getRuleString('G_GAMETYPE') = '0') and getRuleExist('capturelimit') and not getRuleExist('nope') "
+        "result := (getRuleString('G_GAMETYPE') = '0') and getRuleExist('capturelimit') and not "
+        "getRuleExist('nope') "
         "and (getRuleString('nope') = '') and (getRuleInteger('nope') = 0);",
     };
     for (const char *body : trueBodies) {
@@ -84,7 +88,8 @@ TEST(FilterRecord, RuleFunctionsFollowTheirRules)
     EXPECT_TRUE(passes(QStringLiteral("result := getRuleInteger('count') = 0;"), s));
     EXPECT_TRUE(passes(QStringLiteral("result := getRuleInteger('letters') = 0;"), s));
     s.rules.clear();
-    EXPECT_TRUE(passes(QStringLiteral("result := (getRuleString('mode') = '') and not getRuleExist('mode');"), s));
+    EXPECT_TRUE(
+        passes(QStringLiteral("result := (getRuleString('mode') = '') and not getRuleExist('mode');"), s));
 }
 
 TEST(FilterRecord, PrefixedRuleIdentifiers)
@@ -123,7 +128,8 @@ TEST(FilterRecord, PrefixedRuleIdentifiers)
     s.addRule("num", "9500");
     EXPECT_TRUE(passes(QStringLiteral("result := rulemorethan_num__9;"), s));
     s.rules.clear();
-    EXPECT_FALSE(passes(QStringLiteral("result := ruleexist_num or rulematch_num__1 or rulelessthan_num__z;"), s));
+    EXPECT_FALSE(
+        passes(QStringLiteral("result := ruleexist_num or rulematch_num__1 or rulelessthan_num__z;"), s));
 }
 
 TEST(FilterRecord, PrefixIsCaseSensitive)
@@ -143,9 +149,9 @@ TEST(FilterRecord, LocalsShadowRecordNames)
     EXPECT_FALSE(denied.passed);
     EXPECT_TRUE(denied.error.message.contains(QLatin1String("Cannot assign to 'ping'")));
     // ... but a variable of the same name hides the field.
-    const auto outcome = test::runFilter(
-        filterUnit(QStringLiteral("ping := 5000; result := ping = 5000;"), QStringLiteral("  var ping: integer;\n")),
-        test::sampleServer());
+    const auto outcome = test::runFilter(filterUnit(QStringLiteral("ping := 5000; result := ping = 5000;"),
+                                                    QStringLiteral("  var ping: integer;\n")),
+                                         test::sampleServer());
     EXPECT_TRUE(outcome.passed);
 }
 
@@ -155,14 +161,17 @@ TEST(FilterRecord, RulesUsedFlag)
     EXPECT_TRUE(FilterRuleNames::usesRules(QStringLiteral("{ ruleexist_x in a comment still counts }")));
     EXPECT_FALSE(FilterRuleNames::usesRules(QStringLiteral("getRuleString('x') = 'y'")));
     EXPECT_FALSE(FilterRuleNames::usesRules(QStringLiteral("RULEMATCH_a__b")));
-    EXPECT_EQ(FilterRuleNames::encode(QStringLiteral("50% a.b")), QStringLiteral("50_percent_space_a_fullstop_b"));
-    EXPECT_EQ(FilterRuleNames::decode(QStringLiteral("50_PERCENT_Space_a_FULLSTOP_b")), QStringLiteral("50% a.b"));
+    EXPECT_EQ(FilterRuleNames::encode(QStringLiteral("50% a.b")),
+              QStringLiteral("50_percent_space_a_fullstop_b"));
+    EXPECT_EQ(FilterRuleNames::decode(QStringLiteral("50_PERCENT_Space_a_FULLSTOP_b")),
+              QStringLiteral("50% a.b"));
 }
 
 TEST(FilterRecord, WritableCommandLineIdentifiers)
 {
     const auto outcome = test::runFilter(
-        filterUnit(QStringLiteral("VX_commandline := '+set fs_game ' + modtype; vx_COMMANDLINE_append := 42; result := true;")),
+        filterUnit(QStringLiteral(
+            "VX_commandline := '+set fs_game ' + modtype; vx_COMMANDLINE_append := 42; result := true;")),
         test::sampleServer());
     EXPECT_TRUE(outcome.passed);
     ASSERT_TRUE(outcome.commandline);

@@ -2,8 +2,8 @@
 #include "FilterTestUtil.h"
 
 #include "filters/FilterStore.h"
-#include "filters/QuickFilters.h"
 #include "filters/FilterTestCompile.h"
+#include "filters/QuickFilters.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,8 +31,8 @@ TEST(FilterStore, ListsNamesCutBeforeTheExtension)
     QDir(dir.path()).mkdir(QStringLiteral("folder.flt"));
     const FilterStore store(dir.path());
     EXPECT_EQ(store.names(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("b filter")}));
-    EXPECT_EQ(store.selectorItems(),
-              (QStringList{QStringLiteral("No-Filter"), QStringLiteral("Alpha"), QStringLiteral("b filter")}));
+    EXPECT_EQ(store.selectorItems(), (QStringList{QStringLiteral("No-Filter"), QStringLiteral("Alpha"),
+                                                  QStringLiteral("b filter")}));
 }
 
 TEST(FilterStore, SaveLoadRenameRemove)
@@ -56,7 +56,8 @@ TEST(FilterStore, SaveLoadRenameRemove)
     ASSERT_TRUE(store.save(QStringLiteral("Other"), QStringLiteral("other"), &error));
     EXPECT_FALSE(store.rename(QStringLiteral("Mine"), QStringLiteral("Other"), &error));
     EXPECT_EQ(store.load(QStringLiteral("Other")).value_or(QString()), QStringLiteral("other"));
-    ASSERT_TRUE(store.rename(QStringLiteral("Mine"), QStringLiteral("Renamed"), &error)) << error.toStdString();
+    ASSERT_TRUE(store.rename(QStringLiteral("Mine"), QStringLiteral("Renamed"), &error))
+        << error.toStdString();
     EXPECT_FALSE(store.exists(QStringLiteral("Mine")));
     EXPECT_TRUE(store.exists(QStringLiteral("Renamed")));
     ASSERT_TRUE(store.remove(QStringLiteral("Renamed"), &error));
@@ -83,8 +84,8 @@ TEST(FilterStore, NamesThatAreNoFileNamesAreRefused)
     const FilterStore store(dir.path() + QStringLiteral("/sub"));
     QDir(dir.path()).mkdir(QStringLiteral("sub"));
     QString error;
-    for (const QString &bad : {QString(), QStringLiteral("../escape"), QStringLiteral("a/b"), QStringLiteral(".."),
-                               QStringLiteral("No-Filter")}) {
+    for (const QString &bad : {QString(), QStringLiteral("../escape"), QStringLiteral("a/b"),
+                               QStringLiteral(".."), QStringLiteral("No-Filter")}) {
         EXPECT_FALSE(store.save(bad, QStringLiteral("x"), &error)) << bad.toStdString();
         EXPECT_FALSE(error.isEmpty());
     }
@@ -96,24 +97,28 @@ TEST(QuickFilters, TextsAndNames)
 {
     const QuickFilter map = QuickFilters::map(true, QStringLiteral("de_dust"));
     EXPECT_EQ(map.name, QStringLiteral("SERVER Map is de_dust"));
-    EXPECT_EQ(map.text, QStringLiteral("unit FilterServerlist;\n  function DoFilter: boolean;\n  begin\n"
-                                       "   if (map='de_dust')  then result:=true else result:=false;\n  end;\nend."));
+    EXPECT_EQ(map.text,
+              QStringLiteral("unit FilterServerlist;\n  function DoFilter: boolean;\n  begin\n"
+                             "   if (map='de_dust')  then result:=true else result:=false;\n  end;\nend."));
     const QuickFilter notMap = QuickFilters::map(false, QStringLiteral("de_dust"));
     EXPECT_EQ(notMap.name, QStringLiteral("SERVER Map is NOT de_dust"));
-    EXPECT_TRUE(notMap.text.contains(QLatin1String("   if not(map='de_dust') then result:=true else result:=false;")));
+    EXPECT_TRUE(notMap.text.contains(
+        QLatin1String("   if not(map='de_dust') then result:=true else result:=false;")));
 
     const QuickFilter game = QuickFilters::game(true, QStringLiteral("HL"), QStringLiteral("cstrike"));
     EXPECT_EQ(game.name, QStringLiteral("SERVER Game is HL-cstrike"));
-    EXPECT_TRUE(game.text.contains(
-        QLatin1String("   if (modtype='cstrike') and (gametype='HL') then result:=true else result:=false;")));
-    EXPECT_TRUE(QuickFilters::game(false, QStringLiteral("HL"), QStringLiteral("cstrike"))
-                    .text.contains(QLatin1String(
-                        "   if not((modtype='cstrike') and (gametype='HL')) then result:=true else result:=false;")));
+    EXPECT_TRUE(game.text.contains(QLatin1String(
+        "   if (modtype='cstrike') and (gametype='HL') then result:=true else result:=false;")));
+    EXPECT_TRUE(
+        QuickFilters::game(false, QStringLiteral("HL"), QStringLiteral("cstrike"))
+            .text.contains(QLatin1String(
+                "   if not((modtype='cstrike') and (gametype='HL')) then result:=true else result:=false;")));
 
     const auto rule = QuickFilters::rule(true, QStringLiteral("sv_maxrate"), QStringLiteral("20000"));
     ASSERT_TRUE(rule);
     EXPECT_EQ(rule->name, QStringLiteral("RULE sv_maxrate is20000"));
-    EXPECT_TRUE(rule->text.contains(QLatin1String("   if (rulematch_sv_maxrate__20000) then result:=true else result:=false;")));
+    EXPECT_TRUE(rule->text.contains(
+        QLatin1String("   if (rulematch_sv_maxrate__20000) then result:=true else result:=false;")));
     const auto notRule = QuickFilters::rule(false, QStringLiteral("motd"), QStringLiteral("a b.c"));
     ASSERT_TRUE(notRule);
     EXPECT_EQ(notRule->name, QStringLiteral("RULE motd is nota_space_b_fullstop_c"));
