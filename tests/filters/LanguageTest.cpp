@@ -224,3 +224,49 @@ TEST(FilterLanguage, UnitShapesAccepted)
         EXPECT_TRUE(outcome.passed);
     }
 }
+
+TEST(FilterLanguage, KeywordsIgnoreCaseAndExitLeavesOnlyItsFunction)
+{
+    const QString source = QStringLiteral(
+        "UNIT FilterServerlist;\n"
+        "FUNCTION Half(n: Integer): Integer;\n"
+        "BEGIN\n"
+        "  Result := n DIV 2;\n"
+        "  IF n > 0 THEN Exit;\n"
+        "  Result := -1;\n"
+        "END;\n"
+        "Function DoFilter: Boolean;\n"
+        "Begin\n"
+        "  Result := (Half(10) = 5) And (Half(0) = -1);\n"
+        "  Case Result Of True: Result := Result; False: Result := False End;\n"
+        "End;\n"
+        "END.\n");
+    const auto outcome = test::runFilter(source, test::sampleServer());
+    EXPECT_TRUE(outcome.ok()) << outcome.error.toString().toStdString();
+    EXPECT_TRUE(outcome.passed);
+}
+
+TEST(FilterLanguage, UnsupportedFormsAreClearCompileErrors)
+{
+    const struct
+    {
+        const char *source;
+        const char *messagePart;
+    } cases[] = {
+        {"unit U; procedure P(var n: integer); begin end; function DoFilter: boolean; begin end; end.",
+         "var parameters are not supported"},
+        {"unit U; function DoFilter: boolean; function Inner: boolean; begin end; begin end; end.",
+         "Routines inside routines"},
+        {"unit U; function DoFilter: boolean; var n: integer = 3; begin end; end.", "initial values"},
+        {"unit U; begin end.", "inside function DoFilter"},
+        {"unit U; function DoFilter: string; begin end; end.", "must return a Boolean"},
+        {"unit U; function DoFilter: boolean; begin result := ping^; end; end.", "Illegal character '^'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source);
+        FilterDiagnostic error;
+        EXPECT_FALSE(FilterScript::compile(QString::fromLatin1(c.source), &error));
+        EXPECT_TRUE(error.message.contains(QLatin1String(c.messagePart))) << error.toString().toStdString();
+        EXPECT_GT(error.line, 0);
+    }
+}
