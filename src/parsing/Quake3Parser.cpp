@@ -77,7 +77,7 @@ ServerPtr parseQ3Status(const Tpacket &packet, const ParseContext &context)
         const QByteArray k = addRule(*s, rawKey, rawValue, &v);
         if (k == "sv_maxclients")
             s->maxplayers = number(v, "sv_maxclients");
-        else if (k == "sv_hostname")
+        else if (k == "sv_hostname" || k == "hostname") // DarkPlaces says "hostname"
             s->hostname = v;
         else if (k == "sv_privateclients")
             s->resplayers = number(v, "sv_privateclients");
