@@ -63,8 +63,9 @@ TEST_P(Players, ListEveryPlayerWithScoreAndTime)
     EXPECT_EQ(players.front().ping, 0);
     EXPECT_EQ(players.front().id, 1);
     EXPECT_EQ(players.back().id, c.count);
-    if (c.lastName)
+    if (c.lastName) {
         EXPECT_EQ(players.back().name.bytes(), QByteArray(c.lastName));
+    }
     // A players-only record claims nothing about the server.
     EXPECT_EQ(r.record->actplayers, -1);
     EXPECT_TRUE(r.record->rules.empty());

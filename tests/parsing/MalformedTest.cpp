@@ -93,7 +93,7 @@ TEST(Malformed, BinaryRepliesCutInsideTheirFixedFieldsFail)
 {
     const QByteArray details = readData("reference/source-info-csgo.bin");
     // Everything up to the secure flag is fixed; cut anywhere before it.
-    const qsizetype secureAt = details.indexOf(QByteArray("Global Offensive\0", 17)) + 17 + 2 + 6;
+    const qsizetype secureAt = details.indexOf(bytesOf("Global Offensive\0"sv)) + 17 + 2 + 6;
     for (qsizetype length = 0; length <= secureAt; ++length)
         EXPECT_EQ(parseAs("sq_details", details.left(length)).verdict, ParseVerdict::Failed) << length;
 
@@ -111,22 +111,23 @@ TEST(Malformed, PlayersCutMidRecordFailOrKeepOnlyWholePlayers)
     const QByteArray players = readData("reference/goldsrc-cs16-1-players-D.bin");
     for (qsizetype length = 6; length < players.size(); ++length) {
         const ParseResult r = parseAs("hl_players", players.left(length));
-        if (r.verdict == ParseVerdict::Parsed)
+        if (r.verdict == ParseVerdict::Parsed) {
             EXPECT_LT(r.record->players.size(), 23u) << length;
+        }
     }
 }
 
 TEST(Malformed, AbsurdCountsAreBoundedByTheData)
 {
-    const QByteArray ff("\xff\xff\xff\xff", 4);
+    const QByteArray ff = bytesOf("\xff\xff\xff\xff"sv);
     // 255 players announced, one present.
-    const ParseResult players = parseAs("hl_players", ff + "D" + char(255) + char(0) + QByteArray("A\0", 2)
+    const ParseResult players = parseAs("hl_players", ff + "D" + char(255) + char(0) + bytesOf("A\0"sv)
                                                           + QByteArray(8, '\0'));
     ASSERT_EQ(players.verdict, ParseVerdict::Parsed);
     EXPECT_EQ(players.record->players.size(), 1u);
 
     // GameSpy 2 with 255 players announced and a team block behind the rows.
-    QByteArray gs2("\x00\x04\x05\x06\x07" "hostname\0x\0\0\x00\xff" "player_\0\0" "a\0" "b\0\0", 35);
+    QByteArray gs2 = bytesOf("\x00\x04\x05\x06\x07" "hostname\0x\0\0\x00\xff" "player_\0\0" "a\0" "b\0\0"sv);
     const ParseResult many = parseAs("gamespy2", gs2);
     ASSERT_EQ(many.verdict, ParseVerdict::Parsed);
     EXPECT_EQ(many.record->players.size(), 2u);
@@ -139,14 +140,14 @@ TEST(Malformed, AbsurdCountsAreBoundedByTheData)
 
 TEST(Malformed, MissingTerminators)
 {
-    const QByteArray ff("\xff\xff\xff\xff", 4);
+    const QByteArray ff = bytesOf("\xff\xff\xff\xff"sv);
     // Status text with no newline: all of it is the key section, no players.
     const ParseResult q3 = parseAs("q3", ff + "statusResponse\n\\sv_hostname\\x\\mapname\\q3dm1");
     ASSERT_EQ(q3.verdict, ParseVerdict::Parsed);
     EXPECT_EQ(q3.record->map.bytes(), QByteArray("q3dm1"));
     EXPECT_EQ(q3.record->actplayers, 0);
     // Doom 3 value without its zero runs to the end.
-    const ParseResult d3 = parseAs("d3", QByteArray("\xff\xffinfoResponse\0PiNG\x29\0\x01\0si_name\0Cut", 34));
+    const ParseResult d3 = parseAs("d3", bytesOf("\xff\xffinfoResponse\0PiNG\x29\0\x01\0si_name\0Cut"sv));
     ASSERT_EQ(d3.verdict, ParseVerdict::Parsed);
     EXPECT_EQ(d3.record->hostname.bytes(), QByteArray("Cut"));
     // Details whose texts never end.

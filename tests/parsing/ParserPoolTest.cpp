@@ -260,7 +260,7 @@ TEST(ParserPool, RulesMergeRunsTheFilterOnlyForMassQueries)
     ParserPool pool(sink);
     pool.setFilterCompiler(&compiler);
     pool.setFilter("mine", "script");
-    const QByteArray rules("\xff\xff\xff\xff" "E\x01\x00sv_visiblemaxplayers\0" "16\0", 31);
+    const QByteArray rules = bytesOf("\xff\xff\xff\xff" "E\x01\x00sv_visiblemaxplayers\0" "16\0"sv);
     pool.consume(typed("hl_rules", rules, PacketSource::MassQuery));
     ASSERT_TRUE(waitFor([&] { return sink.count() == 1; }));
     pool.consume(typed("hl_rules", rules, PacketSource::Direct));

@@ -5,8 +5,17 @@
 #include "support/TestData.h"
 
 #include <QStringList>
+#include <string_view>
 
 namespace vantix::test {
+
+using namespace std::literals;
+
+// Bytes of a literal that may hold zero bytes: bytesOf("a\0b"sv).
+inline QByteArray bytesOf(std::string_view bytes)
+{
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
 
 inline Tpacket packetOf(const QByteArray &data, int port = 27015)
 {
