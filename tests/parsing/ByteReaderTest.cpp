@@ -73,3 +73,17 @@ TEST(ByteReader, LengthBeyondTheDataAndNegativeSkips)
     EXPECT_TRUE(n.overrun());
     EXPECT_EQ(ByteReader("").peek(5), 0);
 }
+
+#include "parsing/ReplyText.h"
+
+TEST(ReplyText, EachProtocolReadsItsOwnBytes)
+{
+    const QByteArray utf8 = QStringLiteral("Ｄｏｆｆｙ").toUtf8();
+    EXPECT_EQ(ReplyText::display(utf8, "Source"), QStringLiteral("Ｄｏｆｆｙ"));
+    // Cut inside the last character by a field width: the whole ones stay.
+    EXPECT_EQ(ReplyText::display(utf8.left(utf8.size() - 1), "Source"), QStringLiteral("Ｄｏｆｆ"));
+    // Old engines send code-page bytes, which are no valid UTF-8.
+    EXPECT_EQ(ReplyText::display("\xab\xab" "HLN", "Source"), QStringLiteral("««HLN"));
+    EXPECT_EQ(ReplyText::display("\xab\xab" "HLN", "GS"), QStringLiteral("««HLN"));
+    EXPECT_EQ(ReplyText::display("\xe6\xe1\xeb\xe5", "QW"), QStringLiteral("fake"));
+}
