@@ -3,6 +3,8 @@
 
 #include "parsing/GameSpyKeys.h"
 
+#include <QHash>
+
 namespace vantix {
 
 namespace {
@@ -28,6 +30,7 @@ ServerPtr parseGameSpy(const Tpacket &packet, const ParseContext &context)
     if (data.endsWith(kCompleteMark))
         data.chop(1);
     ServerPtr s = newRecord(packet, context, "UT");
+    QHash<int, size_t> playerIndex; // player number -> position in the list
 
     forEachPair(data.sliced(1), "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
         QByteArray v;
@@ -41,18 +44,13 @@ ServerPtr parseGameSpy(const Tpacket &packet, const ParseContext &context)
         // Battlefield 1942 keeps sending keys of players that have left.
         if (s->gametype == "BFIELD1942" && id >= s->actplayers)
             return false;
-        Tplayerdata *player = nullptr;
-        for (Tplayerdata &p : s->players)
-            if (p.id == id) {
-                player = &p;
-                break;
-            }
-        if (!player) {
+        auto found = playerIndex.constFind(id);
+        if (found == playerIndex.constEnd()) {
+            found = playerIndex.insert(id, s->players.size());
             s->players.push_back(s->newPlayer());
-            player = &s->players.back();
-            player->id = id;
+            s->players.back().id = id;
         }
-        gamespy::applyPlayerField(*player, prefix, v);
+        gamespy::applyPlayerField(s->players[*found], prefix, v);
         return true;
     });
 
