@@ -34,14 +34,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ByteReader reader(bytes);
     while (!reader.atEnd()) {
         switch (reader.u8() % 8) {
-        case 0: reader.u16(); break;
-        case 1: reader.f32(); break;
-        case 2: reader.cstring(); break;
-        case 3: reader.pascal(); break;
-        case 4: reader.untilOrRest("\\\\"); break;
-        case 5: reader.skip(reader.peek()); break;
-        case 6: reader.u64(); break;
-        default: reader.until('\n'); break;
+        case 0:
+            reader.u16();
+            break;
+        case 1:
+            reader.f32();
+            break;
+        case 2:
+            reader.cstring();
+            break;
+        case 3:
+            reader.pascal();
+            break;
+        case 4:
+            reader.untilOrRest("\\\\");
+            break;
+        case 5:
+            reader.skip(reader.peek());
+            break;
+        case 6:
+            reader.u64();
+            break;
+        default:
+            reader.until('\n');
+            break;
         }
         if (reader.pos() > bytes.size())
             __builtin_trap();

@@ -15,10 +15,7 @@ namespace vantix {
 class ByteReader
 {
 public:
-    explicit ByteReader(QByteArrayView data)
-        : m_data(data)
-    {
-    }
+    explicit ByteReader(QByteArrayView data) : m_data(data) {}
 
     bool overrun() const { return m_overrun; }
     bool atEnd() const { return m_pos >= m_data.size(); }

@@ -73,8 +73,8 @@ ServerPtr parseD3Info(const Tpacket &packet, const ParseContext &context)
     s->actplayers = 0;
     if (reader.remaining() > 6) {
         bool lastPlayer = false;
-        while (!lastPlayer && reader.remaining() > 5 && reader.peek() != kEndOfPlayers
-               && QByteArrayView(packet.data).sliced(reader.pos()).contains('\0')) {
+        while (!lastPlayer && reader.remaining() > 5 && reader.peek() != kEndOfPlayers &&
+               QByteArrayView(packet.data).sliced(reader.pos()).contains('\0')) {
             Tplayerdata player = s->newPlayer();
             reader.skip(1); // client number
             player.ping = reader.u16();

@@ -29,7 +29,9 @@ QByteArray connectionTime(float seconds)
     // Bytes off the wire may be NaN, infinite or negative: those show 0:00:00.
     if (std::isfinite(seconds) && seconds > 0 && seconds < 2e9f)
         s = qint64(std::nearbyint(double(seconds)));
-    const auto two = [](qint64 v) { return (v < 10 ? QByteArray("0") : QByteArray()) + QByteArray::number(v); };
+    const auto two = [](qint64 v) {
+        return (v < 10 ? QByteArray("0") : QByteArray()) + QByteArray::number(v);
+    };
     return QByteArray::number(s / 3600) + ':' + two((s % 3600) / 60) + ':' + two(s % 60);
 }
 

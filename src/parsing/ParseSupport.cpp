@@ -3,7 +3,8 @@
 
 namespace vantix::parse {
 
-ServerPtr newRecord(const Tpacket &packet, const ParseContext &context, const char *gametype, bool lookUpCountry)
+ServerPtr newRecord(const Tpacket &packet, const ParseContext &context, const char *gametype,
+                    bool lookUpCountry)
 {
     auto server = std::make_unique<Tserverdata>(Tserverdata::fromPacket(packet));
     server->gametype = gametype;
@@ -34,7 +35,8 @@ int number(QByteArrayView text, const char *what)
     const int value = trimmedView(text).toInt(&ok, 10);
     if (!ok)
         throw ParseError(QStringLiteral("%1 is not a number: \"%2\"")
-                             .arg(QLatin1StringView(what), QString::fromLatin1(text.first(qMin<qsizetype>(text.size(), 40)))));
+                             .arg(QLatin1StringView(what),
+                                  QString::fromLatin1(text.first(qMin<qsizetype>(text.size(), 40)))));
     return value;
 }
 

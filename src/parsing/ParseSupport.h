@@ -30,10 +30,7 @@ struct ParseContext
 class ParseError
 {
 public:
-    explicit ParseError(QString what)
-        : m_what(std::move(what))
-    {
-    }
+    explicit ParseError(QString what) : m_what(std::move(what)) {}
     const QString &what() const { return m_what; }
 
 private:
@@ -57,7 +54,10 @@ int number(QByteArrayView text, const char *what);
 // Part before the first '.', as a number ("2.000000" gives 2).
 int numberBeforeDot(QByteArrayView text, const char *what);
 // 1 when the text is exactly "1", else 0.
-inline int flag(QByteArrayView text) { return text == "1" ? 1 : 0; }
+inline int flag(QByteArrayView text)
+{
+    return text == "1" ? 1 : 0;
+}
 inline bool beginsWithDigit(QByteArrayView text)
 {
     return !text.isEmpty() && text[0] >= '0' && text[0] <= '9';
@@ -70,8 +70,7 @@ QByteArray addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value
 // Walks "key<sep>value<sep>key<sep>value..."; the last value runs to the end
 // of the text, and a key with nothing after it gets an empty value. The
 // callback returns false to stop early.
-template <typename F>
-void forEachPair(QByteArrayView text, QByteArrayView separator, F &&pair)
+template <typename F> void forEachPair(QByteArrayView text, QByteArrayView separator, F &&pair)
 {
     qsizetype pos = 0;
     while (pos < text.size()) {

@@ -11,9 +11,7 @@
 
 namespace vantix {
 
-ParserPool::ParserPool(RecordSink &sink, ParseContext context)
-    : m_sink(sink)
-    , m_context(std::move(context))
+ParserPool::ParserPool(RecordSink &sink, ParseContext context) : m_sink(sink), m_context(std::move(context))
 {
     m_filter.name = QString::fromLatin1(kNoFilterName);
 }
@@ -108,7 +106,8 @@ bool ParserPool::takePending(IdentifiedPacket *packet, FilterSource *filter)
 void ParserPool::workerEnded(TThreadParse *worker)
 {
     m_idle.erase(std::remove(m_idle.begin(), m_idle.end(), worker), m_idle.end());
-    auto it = std::find_if(m_threads.begin(), m_threads.end(), [worker](const auto &t) { return t.get() == worker; });
+    auto it = std::find_if(m_threads.begin(), m_threads.end(),
+                           [worker](const auto &t) { return t.get() == worker; });
     if (it != m_threads.end()) {
         m_ended.push_back(std::move(*it));
         m_threads.erase(it);

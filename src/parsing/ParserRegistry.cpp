@@ -73,7 +73,8 @@ ParseResult ParserRegistry::parse(const ParserRow &row, const Tpacket &packet, c
 {
     ParseResult result;
     if (!row.parse) {
-        result.error = QStringLiteral("no reply parser for %1").arg(QLatin1StringView(row.type.data(), qsizetype(row.type.size())));
+        result.error = QStringLiteral("no reply parser for %1")
+                           .arg(QLatin1StringView(row.type.data(), qsizetype(row.type.size())));
         return result;
     }
     try {

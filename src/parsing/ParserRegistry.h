@@ -28,9 +28,9 @@ enum class ReplyShape {
 // file pair.
 struct ParserRow
 {
-    std::string_view type;     // type text given by the packet identifier
-    ReplyParser parse;         // null for MasterList rows
-    int failureCode;           // error code reported on failure; 0 = not reported
+    std::string_view type; // type text given by the packet identifier
+    ReplyParser parse;     // null for MasterList rows
+    int failureCode;       // error code reported on failure; 0 = not reported
     ReplyShape shape;
     ServerResultKind directKind; // detail-panel kind for a direct reply
     bool buddyCheckListed;       // buddy check after a list update / players merge

@@ -72,6 +72,7 @@ ServerPtr parseQ3Status(const Tpacket &packet, const ParseContext &context)
     QByteArray axis;
     bool teamLists = false;
 
+    s->rules.reserve(size_t(info.count('\\') / 2 + 1));
     forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
         QByteArray v;
         const QByteArray k = addRule(*s, rawKey, rawValue, &v);
@@ -140,6 +141,7 @@ ServerPtr parseQ3Info(const Tpacket &packet, const ParseContext &context)
     const QByteArrayView info = reader.untilOrRest('\n', &hasPlayerText);
     const QByteArrayView playerText = reader.rest();
 
+    s->rules.reserve(size_t(info.count('\\') / 2 + 1));
     forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
         QByteArray v;
         const QByteArray k = addRule(*s, rawKey, rawValue, &v);

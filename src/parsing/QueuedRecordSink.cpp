@@ -8,13 +8,11 @@
 namespace vantix {
 
 QueuedRecordSink::QueuedRecordSink(RecordSink &target, QObject *context)
-    : m_target(target)
-    , m_context(context)
+    : m_target(target), m_context(context)
 {
 }
 
-template <typename F>
-void QueuedRecordSink::run(F &&step)
+template <typename F> void QueuedRecordSink::run(F &&step)
 {
     QObject *context = m_context.data();
     if (!context)
@@ -24,7 +22,8 @@ void QueuedRecordSink::run(F &&step)
         return;
     }
     // The caller waits, so the step may refer to the caller's locals.
-    QMetaObject::invokeMethod(context, [&step] { step(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        context, [&step] { step(); }, Qt::BlockingQueuedConnection);
 }
 
 void QueuedRecordSink::updateServerList(ServerPtr record, PacketSource source, bool passesFilter)

@@ -31,8 +31,7 @@ public:
     void masterListResult(const Tserverlist &list, int kind) override;
 
 private:
-    template <typename F>
-    void run(F &&step);
+    template <typename F> void run(F &&step);
 
     RecordSink &m_target;
     QPointer<QObject> m_context;

@@ -17,11 +17,11 @@ struct Tserverlist;
 // What a detail-panel result carries (the numbers are the message kinds the
 // panels switch on).
 enum class ServerResultKind : int {
-    Other = -1,   // any other server reply: full record
-    Details = 1,  // Half-Life details / info: full record
-    Players = 2,  // Half-Life players: players only
-    Status = 3,   // Quake 3 / Doom 3 status: full record
-    Rules = 4,    // Half-Life rules: the listed record after the merge
+    Other = -1,  // any other server reply: full record
+    Details = 1, // Half-Life details / info: full record
+    Players = 2, // Half-Life players: players only
+    Status = 3,  // Quake 3 / Doom 3 status: full record
+    Rules = 4,   // Half-Life rules: the listed record after the merge
 };
 
 // What a join-window result carries.

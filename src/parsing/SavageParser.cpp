@@ -67,8 +67,7 @@ ServerPtr parseSavage(const Tpacket &packet, const ParseContext &context)
             last = true;
             if (valueEnded)
                 tail = reader.rest();
-        }
-        else if (k == "demo" && v == "1")
+        } else if (k == "demo" && v == "1")
             s->serverver = "DEMO";
     }
 
@@ -82,7 +81,8 @@ ServerPtr parseSavage(const Tpacket &packet, const ParseContext &context)
             if (line.contains("Team 1 (") || line.contains("Team 2 (")) {
                 const qsizetype open = line.indexOf('(');
                 const qsizetype close = line.indexOf(')', open);
-                teamName = (close > open ? line.sliced(open + 1, close - open - 1) : line.sliced(open + 1)).toByteArray();
+                teamName = (close > open ? line.sliced(open + 1, close - open - 1) : line.sliced(open + 1))
+                               .toByteArray();
                 continue;
             }
             Tplayerdata player = s->newPlayer();

@@ -7,7 +7,7 @@ namespace vantix {
 
 namespace {
 
-constexpr qsizetype kHeader = 5;       // FF FF FF FF 'I'
+constexpr qsizetype kHeader = 5;        // FF FF FF FF 'I'
 constexpr quint16 kTheShipAppId = 2400; // inserts mode, witnesses, duration
 
 // Extra-data flags after the version text.

@@ -30,10 +30,7 @@ QString threadIdText()
 
 } // namespace
 
-TThreadParse::TThreadParse(ParserPool &owner)
-    : m_owner(owner)
-{
-}
+TThreadParse::TThreadParse(ParserPool &owner) : m_owner(owner) {}
 
 TThreadParse::~TThreadParse()
 {
@@ -76,8 +73,8 @@ void TThreadParse::run()
             updateFilter(filterName, filterScript);
             parsePacket(std::move(packet));
         } catch (...) {
-            debugLine(LevelAlert, QStringLiteral("Thread ") + threadIdText()
-                                      + QStringLiteral(" was forced to terminate due to fatal exception"));
+            debugLine(LevelAlert, QStringLiteral("Thread ") + threadIdText() +
+                                      QStringLiteral(" was forced to terminate due to fatal exception"));
         }
 
         lock.lock();
@@ -112,7 +109,8 @@ void TThreadParse::updateFilter(const QString &name, const QString &script)
     QString error;
     m_filter = compiler->compile(name, script, &error);
     if (!m_filter)
-        debugLine(LevelAlert, QStringLiteral("Filter %1 does not compile, using No-Filter: %2").arg(name, error));
+        debugLine(LevelAlert,
+                  QStringLiteral("Filter %1 does not compile, using No-Filter: %2").arg(name, error));
 }
 
 bool TThreadParse::passes(const Tserverdata &server)
@@ -282,7 +280,8 @@ void TThreadParse::debugLine(int level, const QString &text) const
 
 void TThreadParse::report(int code, const Tpacket &packet, const QString &why) const
 {
-    reportError(code, QStringLiteral("reply from %1:%2: %3").arg(packet.ip.toString()).arg(packet.port).arg(why));
+    reportError(code,
+                QStringLiteral("reply from %1:%2: %3").arg(packet.ip.toString()).arg(packet.port).arg(why));
 }
 
 } // namespace vantix

@@ -37,7 +37,8 @@ TEST(ByteReader, OverrunIsStickyAndReadsYieldNothing)
 
 TEST(ByteReader, TextsByTerminatorDelimiterAndLength)
 {
-    const QByteArray data = bytesOf("name\0key\\\\value\n\x03" "abcrest"sv);
+    const QByteArray data = bytesOf("name\0key\\\\value\n\x03"
+                                    "abcrest"sv);
     ByteReader r(data);
     EXPECT_EQ(r.cstring(), "name");
     EXPECT_EQ(r.until("\\\\"), "key");
@@ -65,7 +66,8 @@ TEST(ByteReader, MissingTerminatorFlagsUnlessTheRestIsAllowed)
 
 TEST(ByteReader, LengthBeyondTheDataAndNegativeSkips)
 {
-    ByteReader r(bytesOf("\x09" "abc"sv));
+    ByteReader r(bytesOf("\x09"
+                         "abc"sv));
     EXPECT_TRUE(r.pascal().isEmpty());
     EXPECT_TRUE(r.overrun());
     ByteReader n("abc");
@@ -83,7 +85,13 @@ TEST(ReplyText, EachProtocolReadsItsOwnBytes)
     // Cut inside the last character by a field width: the whole ones stay.
     EXPECT_EQ(ReplyText::display(utf8.left(utf8.size() - 1), "Source"), QStringLiteral("Ｄｏｆｆ"));
     // Old engines send code-page bytes, which are no valid UTF-8.
-    EXPECT_EQ(ReplyText::display("\xab\xab" "HLN", "Source"), QStringLiteral("««HLN"));
-    EXPECT_EQ(ReplyText::display("\xab\xab" "HLN", "GS"), QStringLiteral("««HLN"));
+    EXPECT_EQ(ReplyText::display("\xab\xab"
+                                 "HLN",
+                                 "Source"),
+              QStringLiteral("««HLN"));
+    EXPECT_EQ(ReplyText::display("\xab\xab"
+                                 "HLN",
+                                 "GS"),
+              QStringLiteral("««HLN"));
     EXPECT_EQ(ReplyText::display("\xe6\xe1\xeb\xe5", "QW"), QStringLiteral("fake"));
 }

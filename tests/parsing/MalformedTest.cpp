@@ -33,7 +33,8 @@ std::vector<Sample> samples()
         {"hl_rules", readData("reference/goldsrc-hl1-1-rules-E.bin")},
         {"gamespy", joinGameSpy({"reference/gamespy-ut-1-part1.bin", "reference/gamespy-ut-1-part2.bin",
                                  "reference/gamespy-ut-1-part3.bin"})},
-        {"gamespy2", gameSpy2Reply("reference/gamespy2-halo-1-details.bin", "reference/gamespy2-halo-1-players.bin")},
+        {"gamespy2",
+         gameSpy2Reply("reference/gamespy2-halo-1-details.bin", "reference/gamespy2-halo-1-players.bin")},
     };
     return all;
 }
@@ -121,13 +122,17 @@ TEST(Malformed, AbsurdCountsAreBoundedByTheData)
 {
     const QByteArray ff = bytesOf("\xff\xff\xff\xff"sv);
     // 255 players announced, one present.
-    const ParseResult players = parseAs("hl_players", ff + "D" + char(255) + char(0) + bytesOf("A\0"sv)
-                                                          + QByteArray(8, '\0'));
+    const ParseResult players =
+        parseAs("hl_players", ff + "D" + char(255) + char(0) + bytesOf("A\0"sv) + QByteArray(8, '\0'));
     ASSERT_EQ(players.verdict, ParseVerdict::Parsed);
     EXPECT_EQ(players.record->players.size(), 1u);
 
     // GameSpy 2 with 255 players announced and a team block behind the rows.
-    QByteArray gs2 = bytesOf("\x00\x04\x05\x06\x07" "hostname\0x\0\0\x00\xff" "player_\0\0" "a\0" "b\0\0"sv);
+    QByteArray gs2 = bytesOf("\x00\x04\x05\x06\x07"
+                             "hostname\0x\0\0\x00\xff"
+                             "player_\0\0"
+                             "a\0"
+                             "b\0\0"sv);
     const ParseResult many = parseAs("gamespy2", gs2);
     ASSERT_EQ(many.verdict, ParseVerdict::Parsed);
     EXPECT_EQ(many.record->players.size(), 2u);
@@ -151,7 +156,8 @@ TEST(Malformed, MissingTerminators)
     ASSERT_EQ(d3.verdict, ParseVerdict::Parsed);
     EXPECT_EQ(d3.record->hostname.bytes(), QByteArray("Cut"));
     // Details whose texts never end.
-    EXPECT_EQ(parseAs("sq_details", ff + "I" + char(17) + "no terminator anywhere").verdict, ParseVerdict::Failed);
+    EXPECT_EQ(parseAs("sq_details", ff + "I" + char(17) + "no terminator anywhere").verdict,
+              ParseVerdict::Failed);
 }
 
 TEST(Malformed, HeadersAloneOrLessFail)

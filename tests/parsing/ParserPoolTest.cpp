@@ -25,8 +25,7 @@ using namespace vantix::test;
 namespace {
 
 // Waits (bounded) for something the workers do; never a timing assertion.
-template <typename Pred>
-bool waitFor(Pred done)
+template <typename Pred> bool waitFor(Pred done)
 {
     QDeadlineTimer deadline(10000);
     while (!done()) {
@@ -52,17 +51,29 @@ struct Call
     bool filterVerdict = false;
 };
 
+Call make(const char *what, PacketSource source = PacketSource::Queued, bool passes = false, int kind = 0,
+          ServerPtr record = {})
+{
+    Call c;
+    c.what = QString::fromLatin1(what);
+    c.source = source;
+    c.passes = passes;
+    c.kind = kind;
+    c.record = std::move(record);
+    return c;
+}
+
 // Remembers every call; thread-safe as a directly used sink must be.
 class RecordingSink : public RecordSink
 {
 public:
     void updateServerList(ServerPtr record, PacketSource source, bool passesFilter) override
     {
-        add({"list", source, passesFilter, 0, std::move(record)});
+        add(make("list", source, passesFilter, 0, std::move(record)));
     }
     void updateServerListSingle(ServerPtr record, bool passesFilter) override
     {
-        add({"single", PacketSource::Direct, passesFilter, 0, std::move(record)});
+        add(make("single", PacketSource::Direct, passesFilter, 0, std::move(record)));
     }
     ServerPtr mergeRules(ServerPtr rulesOnly, PacketSource source, const FilterCheck &filter) override
     {
@@ -71,7 +82,7 @@ public:
         listed.hostname = "listed pass";
         listed.maxplayers = 20;
         listed.mergeRulesFrom(*rulesOnly);
-        Call c{"rules", source, false, 0, std::move(rulesOnly)};
+        Call c = make("rules", source, false, 0, std::move(rulesOnly));
         c.filterGiven = bool(filter);
         if (filter)
             c.filterVerdict = filter(listed);
@@ -80,7 +91,7 @@ public:
     }
     void mergePlayers(const QByteArray &ip, int port, std::vector<Tplayerdata> players) override
     {
-        Call c{"players"};
+        Call c = make("players");
         c.ip = ip;
         c.port = port;
         c.players = std::move(players);
@@ -88,13 +99,13 @@ public:
     }
     void serverResult(ServerResultKind kind, ServerPtr snapshot) override
     {
-        add({"result", PacketSource::Direct, false, int(kind), std::move(snapshot)});
+        add(make("result", PacketSource::Direct, false, int(kind), std::move(snapshot)));
     }
     void joinResult(JoinResultKind kind, ServerPtr record) override
     {
-        add({"join", PacketSource::Join, false, int(kind), std::move(record)});
+        add(make("join", PacketSource::Join, false, int(kind), std::move(record)));
     }
-    void masterListResult(const Tserverlist &, int kind) override { add({"master", {}, false, kind}); }
+    void masterListResult(const Tserverlist &, int kind) override { add(make("master", {}, false, kind)); }
 
     size_t count() const
     {
@@ -129,7 +140,8 @@ public:
 class NameFilterCompiler : public ServerFilterCompiler
 {
 public:
-    std::unique_ptr<ServerFilter> compile(const QString &, const QString &script, QString *error) const override
+    std::unique_ptr<ServerFilter> compile(const QString &, const QString &script,
+                                          QString *error) const override
     {
         ++compiles;
         if (script == "broken") {
@@ -160,12 +172,13 @@ class ErrorRecorder
 public:
     ErrorRecorder()
     {
-        m_connection = QObject::connect(&DebugLog::instance(), &DebugLog::error, &DebugLog::instance(),
-                                        [this](int code, const QString &) {
-                                            std::lock_guard lock(m_lock);
-                                            m_codes.push_back(code);
-                                        },
-                                        Qt::DirectConnection);
+        m_connection = QObject::connect(
+            &DebugLog::instance(), &DebugLog::error, &DebugLog::instance(),
+            [this](int code, const QString &) {
+                std::lock_guard lock(m_lock);
+                m_codes.push_back(code);
+            },
+            Qt::DirectConnection);
     }
     ~ErrorRecorder() { QObject::disconnect(m_connection); }
     std::vector<int> codes() const
@@ -194,7 +207,8 @@ QByteArray q3Status(const QByteArray &host, int players)
     QByteArray lines;
     for (int i = 0; i < players; ++i)
         lines += QByteArray::number(i) + " 50 \"p" + QByteArray::number(i) + "\"\n";
-    return QByteArray("\xff\xff\xff\xffstatusResponse\n\\sv_hostname\\") + host + "\\sv_maxclients\\16\n" + lines;
+    return QByteArray("\xff\xff\xff\xffstatusResponse\n\\sv_hostname\\") + host + "\\sv_maxclients\\16\n" +
+           lines;
 }
 
 TEST(ParserPool, ListReplyReachesTheSinkWithTheFilterVerdict)
@@ -211,7 +225,8 @@ TEST(ParserPool, ListReplyReachesTheSinkWithTheFilterVerdict)
     ASSERT_TRUE(waitFor([&] { return sink.count() == 2; }));
     pool.stop();
     auto calls = sink.take();
-    std::sort(calls.begin(), calls.end(), [](const Call &a, const Call &b) { return a.record->port < b.record->port; });
+    std::sort(calls.begin(), calls.end(),
+              [](const Call &a, const Call &b) { return a.record->port < b.record->port; });
     EXPECT_EQ(calls[0].what, "list");
     EXPECT_EQ(calls[0].source, PacketSource::Queued);
     EXPECT_TRUE(calls[0].passes);
@@ -260,7 +275,9 @@ TEST(ParserPool, RulesMergeRunsTheFilterOnlyForMassQueries)
     ParserPool pool(sink);
     pool.setFilterCompiler(&compiler);
     pool.setFilter("mine", "script");
-    const QByteArray rules = bytesOf("\xff\xff\xff\xff" "E\x01\x00sv_visiblemaxplayers\0" "16\0"sv);
+    const QByteArray rules = bytesOf("\xff\xff\xff\xff"
+                                     "E\x01\x00sv_visiblemaxplayers\0"
+                                     "16\0"sv);
     pool.consume(typed("hl_rules", rules, PacketSource::MassQuery));
     ASSERT_TRUE(waitFor([&] { return sink.count() == 1; }));
     pool.consume(typed("hl_rules", rules, PacketSource::Direct));
@@ -283,7 +300,8 @@ TEST(ParserPool, PlayersMergeCarriesTheServerIdentity)
     CountingMatcher matcher;
     ParserPool pool(sink);
     pool.setPlayerMatcher(&matcher);
-    pool.consume(typed("hl_players", readData("reference/goldsrc-cs16-1-players-D.bin"), PacketSource::Queued, 27099));
+    pool.consume(
+        typed("hl_players", readData("reference/goldsrc-cs16-1-players-D.bin"), PacketSource::Queued, 27099));
     ASSERT_TRUE(waitFor([&] { return sink.count() == 1; }));
     pool.stop();
     auto calls = sink.take();
@@ -299,7 +317,8 @@ TEST(ParserPool, FailuresAreReportedWithTheirCodes)
     ErrorRecorder errors;
     RecordingSink sink;
     ParserPool pool(sink);
-    pool.consume(typed("q3", QByteArray("\xff\xff\xff\xffstatusResponse\n\\sv_maxclients\\many"), PacketSource::Queued));
+    pool.consume(typed("q3", QByteArray("\xff\xff\xff\xffstatusResponse\n\\sv_maxclients\\many"),
+                       PacketSource::Queued));
     pool.consume(typed("hl_details", QByteArray("\xff\xff\xff\xffm"), PacketSource::Queued));
     pool.consume(typed("q2", QByteArray("\xff\xff\xff\xffprint\n\\maxclients\\x"), PacketSource::Queued));
     ASSERT_TRUE(waitFor([&] { return errors.codes().size() >= 2; }));
@@ -381,7 +400,7 @@ public:
     }
     void updateServerList(ServerPtr record, PacketSource source, bool passesFilter) override
     {
-        add({"list", source, passesFilter, 0, std::move(record)});
+        add(make("list", source, passesFilter, 0, std::move(record)));
     }
 };
 

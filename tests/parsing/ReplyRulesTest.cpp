@@ -127,8 +127,8 @@ TEST(Quake3Status, ReplyWithoutCountsKeepsThemUnknown)
 
 TEST(Quake3Info, WarsowPlayersAndShortLastLine)
 {
-    const QByteArray reply = kFF4 + "infoResponse\n\\gamename\\Warsow\\g_gametype\\ca\\clients\\2\n"
-                             + "5 40 \"Alpha One\" 2\n7 33 \"Beta\" 3\nx\n";
+    const QByteArray reply = kFF4 + "infoResponse\n\\gamename\\Warsow\\g_gametype\\ca\\clients\\2\n" +
+                             "5 40 \"Alpha One\" 2\n7 33 \"Beta\" 3\nx\n";
     auto s = parsed("q3_infostring", reply);
     EXPECT_EQ(s->gametype.bytes(), QByteArray("Warsow"));
     EXPECT_EQ(s->modtype.bytes(), QByteArray("ca"));
@@ -171,8 +171,8 @@ TEST(Quake2Status, DefaultsAndPassword)
 
 QByteArray d3Reply(quint8 protocol, const QByteArray &pairs, const QByteArray &players)
 {
-    return B("\xff\xffinfoResponse\0"sv) + "PiNG" + QByteArray(1, char(protocol))
-           + B("\0\x02\0"sv) + pairs + B("\0\0"sv) + players;
+    return B("\xff\xffinfoResponse\0"sv) + "PiNG" + QByteArray(1, char(protocol)) + B("\0\x02\0"sv) + pairs +
+           B("\0\0"sv) + players;
 }
 
 TEST(Doom3Info, ProtocolByte62IsQuake4)
@@ -192,7 +192,10 @@ TEST(Doom3Info, ProtocolByte62IsQuake4)
 TEST(Doom3Info, Doom3PlayerAndDefaults)
 {
     const QByteArray player = B("\x01\x20\x00\x10\x27\x00\x00"sv) + B(" Alice \0"sv);
-    auto s = parsed("d3", d3Reply(41, B("si_usepass\0" "1\0"sv), player + B("\x20\0\0\0\0"sv)));
+    auto s = parsed("d3", d3Reply(41,
+                                  B("si_usepass\0"
+                                    "1\0"sv),
+                                  player + B("\x20\0\0\0\0"sv)));
     EXPECT_EQ(s->gametype.bytes(), QByteArray("D3"));
     EXPECT_EQ(s->passworded, 1);
     EXPECT_EQ(s->maxplayers, 4);
@@ -207,7 +210,14 @@ TEST(Savage, KeysRacesAndTeamLines)
 {
     QByteArray reply("\x9e\x4c\x23\x00\x00", 5);
     reply += QByteArray(7, 'x');
-    reply += "name\xfeSav Server\xff" "race1\xfehuman\xff" "race2\xfe" "beast\xff" "cnum\xfe" "3\xff" "cmax\xfe" "16\xff";
+    reply += "name\xfeSav Server\xff"
+             "race1\xfehuman\xff"
+             "race2\xfe"
+             "beast\xff"
+             "cnum\xfe"
+             "3\xff"
+             "cmax\xfe"
+             "16\xff";
     reply += "players\xfeTeam 1 (Humans)\nAnna\nTeam 2 (Beasts)\nBert\nCarl\n";
     auto s = parsed("savage", reply);
     EXPECT_EQ(s->hostname.bytes(), QByteArray("Sav Server"));
@@ -244,11 +254,15 @@ TEST(HalfLifePlayers, CountZeroGivesNothingToPlace)
 TEST(HalfLifeRules, ReservedSlotsCheatingDeathAndPublicSlots)
 {
     QByteArray reply = kFF4 + "E" + B("\x05\x00"sv);
-    reply += B("amx_real_res_slots\0" "2.000000\0"sv);
-    reply += B("cdversion\0" "4.3\0"sv);
-    reply += B("cdrequired\0" "1\0"sv);
+    reply += B("amx_real_res_slots\0"
+               "2.000000\0"sv);
+    reply += B("cdversion\0"
+               "4.3\0"sv);
+    reply += B("cdrequired\0"
+               "1\0"sv);
     reply += B("cdrequiredversion\0auto\0"sv);
-    reply += B("sv_visiblemaxplayers\0" "18.0\0"sv);
+    reply += B("sv_visiblemaxplayers\0"
+               "18.0\0"sv);
     auto rules = parsed("hl_rules", reply);
     EXPECT_EQ(rules->resplayers, 2);
     EXPECT_EQ(rules->anticheatver.bytes(), QByteArray("4.3")); // "auto" changes nothing
@@ -264,7 +278,9 @@ TEST(HalfLifeRules, ReservedSlotsCheatingDeathAndPublicSlots)
 
 TEST(HalfLifeRules, VisibleMaxPlayersSixteenOfTwenty)
 {
-    auto rules = parsed("hl_rules", kFF4 + "E" + B("\x01\x00sv_visiblemaxplayers\0" "16\0"sv));
+    auto rules = parsed("hl_rules", kFF4 + "E" +
+                                        B("\x01\x00sv_visiblemaxplayers\0"
+                                          "16\0"sv));
     Tserverdata listed;
     listed.maxplayers = 20;
     listed.mergeRulesFrom(*rules);
@@ -273,7 +289,12 @@ TEST(HalfLifeRules, VisibleMaxPlayersSixteenOfTwenty)
 
 TEST(HalfLifeRules, UnterminatedValueIsEmptyAndEnds)
 {
-    auto rules = parsed("hl_rules", kFF4 + "E" + B("\x02\x00" "a\0" "1\0" "b\0" "2"sv));
+    auto rules = parsed("hl_rules", kFF4 + "E" +
+                                        B("\x02\x00"
+                                          "a\0"
+                                          "1\0"
+                                          "b\0"
+                                          "2"sv));
     ASSERT_EQ(rules->rules.size(), 2u);
     EXPECT_EQ(rules->rules[1].key.bytes(), QByteArray("b"));
     EXPECT_TRUE(rules->rules[1].value.isEmpty());
@@ -282,7 +303,8 @@ TEST(HalfLifeRules, UnterminatedValueIsEmptyAndEnds)
 TEST(HalfLifeDetails, SecureFlagGivesVac)
 {
     QByteArray reply = kFF4 + B("m1.2.3.4:27015\0Host\0map\0CSTRIKE\0Counter\0"sv);
-    reply += B("\x05\x10\x2f" "dl\x00\x00\x01\x03"sv);
+    reply += B("\x05\x10\x2f"
+               "dl\x00\x00\x01\x03"sv);
     auto s = parsed("hl_details", reply);
     EXPECT_EQ(s->modtype.bytes(), QByteArray("cstrike"));
     EXPECT_EQ(s->anticheat.bytes(), QByteArray("VAC"));
@@ -293,8 +315,9 @@ TEST(HalfLifeDetails, SecureFlagGivesVac)
 
 TEST(HalfLifeInfoString, KeysAndSecure)
 {
-    const QByteArray reply = kFF4 + B("infostringresponse\0"sv)
-                             + "\\protocol\\46\\hostname\\Old\\players\\0\\max\\12\\type\\dedicated\\secure\\1\\map\\c1a0";
+    const QByteArray reply =
+        kFF4 + B("infostringresponse\0"sv) +
+        "\\protocol\\46\\hostname\\Old\\players\\0\\max\\12\\type\\dedicated\\secure\\1\\map\\c1a0";
     auto s = parsed("hl_infostring", reply + B("\0junk"sv));
     EXPECT_EQ(s->serverver.bytes(), QByteArray("46 (secure)"));
     EXPECT_EQ(s->anticheat.bytes(), QByteArray("VAC"));
@@ -307,7 +330,8 @@ TEST(HalfLifeInfoString, KeysAndSecure)
 
 TEST(GameSpy, PlayersByNumberAndPlayerKeysAsRules)
 {
-    const QByteArray reply = "\\hostname\\H\\numplayers\\2\\player_0\\A\\frags_0\\5\\player_1\\B\\ping_1\\40\\final\\";
+    const QByteArray reply =
+        "\\hostname\\H\\numplayers\\2\\player_0\\A\\frags_0\\5\\player_1\\B\\ping_1\\40\\final\\";
     auto s = parsed("gamespy", reply);
     ASSERT_EQ(s->players.size(), 2u);
     EXPECT_EQ(s->players[0].id, 0);
@@ -326,7 +350,8 @@ TEST(GameSpy, NegativeFragsLeaveScoreZero)
 
 TEST(GameSpy, Battlefield1942StopsAtPlayersBeyondTheCount)
 {
-    auto s = parsed("gamespy", "\\gamename\\bfield1942\\numplayers\\2\\playername_0\\A\\playername_5\\Z\\mapname\\m");
+    auto s = parsed("gamespy",
+                    "\\gamename\\bfield1942\\numplayers\\2\\playername_0\\A\\playername_5\\Z\\mapname\\m");
     EXPECT_EQ(s->players.size(), 1u);
     EXPECT_TRUE(s->map.isEmpty());
 }
@@ -339,7 +364,8 @@ TEST(GameSpy, HaloAndBattlefrontDetection)
 
 TEST(GameSpy, Descent3PseudoPlayerIsDropped)
 {
-    const QByteArray reply = "\\numplayers\\3\\maxplayers\\9\\player_0\\-Server-\\ping_0\\0\\team_0\\-1\\player_1\\Real\\ping_1\\50";
+    const QByteArray reply = "\\numplayers\\3\\maxplayers\\9\\player_0\\-Server-\\ping_0\\0\\team_0\\-"
+                             "1\\player_1\\Real\\ping_1\\50";
     auto s = parsed("gamespy", reply);
     ASSERT_EQ(s->players.size(), 1u);
     EXPECT_EQ(s->players[0].name.bytes(), QByteArray("Real"));
@@ -363,8 +389,10 @@ TEST(GameSpy, EmptyStatusFails)
 TEST(GameSpy2, NamesArriveLowerCased)
 {
     QByteArray reply("\x00\x04\x05\x06\x07", 5);
-    reply += B("hostname\0Srv\0numplayers\0" "1\0\0"sv);
-    reply += B("\x00\x01player_\0score_\0\0BIG Name\0" "7\0\0"sv);
+    reply += B("hostname\0Srv\0numplayers\0"
+               "1\0\0"sv);
+    reply += B("\x00\x01player_\0score_\0\0BIG Name\0"
+               "7\0\0"sv);
     auto s = parsed("gamespy2", reply);
     EXPECT_EQ(s->hostname.bytes(), QByteArray("Srv"));
     ASSERT_EQ(s->players.size(), 1u);
@@ -430,9 +458,17 @@ TEST(Tribes, PlayerCountBeyondTheDataFails)
 TEST(Country, LookedUpForServersButNotForRules)
 {
     ParseContext context;
-    context.country = [](const QByteArray &ip) { return ip == "127.0.0.1" ? QByteArray("DE") : QByteArray(); };
+    context.country = [](const QByteArray &ip) {
+        return ip == "127.0.0.1" ? QByteArray("DE") : QByteArray();
+    };
     EXPECT_EQ(parsed("q3", status("\\sv_hostname\\x"), context)->country.bytes(), QByteArray("DE"));
-    EXPECT_TRUE(parsed("hl_rules", kFF4 + "E" + B("\x01\x00" "a\0" "1\0"sv), context)->country.isEmpty());
+    EXPECT_TRUE(parsed("hl_rules",
+                       kFF4 + "E" +
+                           B("\x01\x00"
+                             "a\0"
+                             "1\0"sv),
+                       context)
+                    ->country.isEmpty());
 }
 
 } // namespace
