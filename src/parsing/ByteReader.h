@@ -16,6 +16,8 @@ class ByteReader
 {
 public:
     explicit ByteReader(QByteArrayView data) : m_data(data) {}
+    // A reader over a temporary would read freed bytes.
+    explicit ByteReader(QByteArray &&) = delete;
 
     bool overrun() const { return m_overrun; }
     bool atEnd() const { return m_pos >= m_data.size(); }

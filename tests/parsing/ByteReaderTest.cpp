@@ -66,14 +66,14 @@ TEST(ByteReader, MissingTerminatorFlagsUnlessTheRestIsAllowed)
 
 TEST(ByteReader, LengthBeyondTheDataAndNegativeSkips)
 {
-    ByteReader r(bytesOf("\x09"
-                         "abc"sv));
+    const QByteArray shortText = bytesOf("\x09" "abc"sv);
+    ByteReader r(shortText);
     EXPECT_TRUE(r.pascal().isEmpty());
     EXPECT_TRUE(r.overrun());
-    ByteReader n("abc");
+    ByteReader n(QByteArrayView("abc"));
     n.skip(-1);
     EXPECT_TRUE(n.overrun());
-    EXPECT_EQ(ByteReader("").peek(5), 0);
+    EXPECT_EQ(ByteReader(QByteArrayView()).peek(5), 0);
 }
 
 #include "parsing/ReplyText.h"
