@@ -15,8 +15,9 @@ namespace vantix {
 //
 // Shutdown: a worker waiting here needs the context thread's event loop. The
 // parser pool drains these calls while it waits for its workers, so stopping
-// the pool from the context thread cannot deadlock. Once the context object
-// is gone, calls drop their records.
+// the pool from the context thread cannot deadlock. Stop the pool before the
+// context object goes; calls that still come in after it has gone drop
+// their records.
 class QueuedRecordSink final : public RecordSink
 {
 public:
