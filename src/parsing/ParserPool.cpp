@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace vantix {
 
@@ -79,7 +81,7 @@ void ParserPool::consume(IdentifiedPacket packet)
         worker = created.get();
         m_threads.push_back(std::move(created));
         ++m_created;
-        worker->start(m_busy.load() < 4 ? QThread::HighPriority : QThread::HighestPriority);
+        worker->start();
     } else {
         // A flood: keep order, but never without bound.
         if (int(m_pending.size()) < kMaxPending)
@@ -161,7 +163,7 @@ void ParserPool::stop()
         lock.unlock();
         if (drain)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        QThread::msleep(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 
 namespace vantix {
 
@@ -21,11 +22,11 @@ constexpr int kFilterFailed = -98;
 
 // A direct players reply waits a little so that the details reply of the
 // same query, usually a moment ahead, is in the list first.
-constexpr unsigned long kDirectPlayersDelayMs = 50;
+constexpr int kDirectPlayersDelayMs = 50;
 
 QString threadIdText()
 {
-    return QString::number(quintptr(QThread::currentThreadId()));
+    return QString::number(std::hash<std::thread::id>{}(std::this_thread::get_id()));
 }
 
 } // namespace
@@ -35,6 +36,21 @@ TThreadParse::TThreadParse(ParserPool &owner) : m_owner(owner) {}
 TThreadParse::~TThreadParse()
 {
     wait();
+}
+
+void TThreadParse::start()
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+void TThreadParse::wait()
+{
+    if (!m_thread.joinable())
+        return;
+    if (m_thread.get_id() == std::this_thread::get_id())
+        m_thread.detach(); // cannot join itself; it is on its way out
+    else
+        m_thread.join();
 }
 
 void TThreadParse::handOver(IdentifiedPacket packet, const QString &filterName, const QString &filterScript)
@@ -230,7 +246,7 @@ void TThreadParse::postUpdate(const ParserRow &row, PacketSource source, ServerP
             return;
         }
         if (source == PacketSource::Direct)
-            QThread::msleep(kDirectPlayersDelayMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kDirectPlayersDelayMs));
         checkBuddies(record->players);
         const QByteArray ip = record->ip.bytes();
         const int port = record->port;

@@ -5,9 +5,9 @@
 #include "parsing/ParserRegistry.h"
 
 #include <QString>
-#include <QThread>
 #include <condition_variable>
 #include <memory>
+#include <thread>
 
 namespace vantix {
 
@@ -17,22 +17,28 @@ class ServerFilter;
 // One parser thread of the pool. It owns the reply it is given and the
 // records it builds until it hands them to the sink; its filter is its own
 // compiled copy, used only by this thread (or by the sink while this thread
-// waits on it).
-class TThreadParse final : public QThread
+// waits on it). A plain std::thread: it needs no event loop, and its join
+// is visible to the thread sanitizer.
+class TThreadParse final
 {
 public:
     explicit TThreadParse(ParserPool &owner);
-    ~TThreadParse() override;
+    ~TThreadParse();
+
+    TThreadParse(const TThreadParse &) = delete;
+    TThreadParse &operator=(const TThreadParse &) = delete;
+
+    void start();
+    // Joins the thread once it has ended (after requestEnd or its idle time).
+    void wait();
 
     // Under the owner's lock: give this idle thread a reply and wake it.
     void handOver(IdentifiedPacket packet, const QString &filterName, const QString &filterScript);
     // Under the owner's lock: end after the current reply (or now, if idle).
     void requestEnd();
 
-protected:
-    void run() override;
-
 private:
+    void run();
     void parsePacket(IdentifiedPacket packet);
     void updateFilter(const QString &name, const QString &script);
     bool passes(const Tserverdata &server);
@@ -42,6 +48,7 @@ private:
     void report(int code, const Tpacket &packet, const QString &why) const;
 
     ParserPool &m_owner;
+    std::thread m_thread;
     std::condition_variable m_wake;
 
     // Hand-over slots, guarded by the owner's lock.
