@@ -4,6 +4,9 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace vantix {
 
@@ -11,6 +14,36 @@ QueuedRecordSink::QueuedRecordSink(RecordSink &target, QObject *context)
     : m_target(target), m_context(context)
 {
 }
+
+namespace {
+
+// Wakes the waiting worker once the posted call is gone: run, or dropped
+// with its event because the context object went first.
+struct Completion
+{
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+};
+
+class CompletionNotice
+{
+public:
+    explicit CompletionNotice(std::shared_ptr<Completion> completion) : m_completion(std::move(completion)) {}
+    CompletionNotice(const CompletionNotice &) = delete;
+    CompletionNotice &operator=(const CompletionNotice &) = delete;
+    ~CompletionNotice()
+    {
+        std::lock_guard guard(m_completion->lock);
+        m_completion->finished = true;
+        m_completion->done.notify_all();
+    }
+
+private:
+    std::shared_ptr<Completion> m_completion;
+};
+
+} // namespace
 
 template <typename F> void QueuedRecordSink::run(F &&step)
 {
@@ -21,9 +54,17 @@ template <typename F> void QueuedRecordSink::run(F &&step)
         step();
         return;
     }
-    // The caller waits, so the step may refer to the caller's locals.
-    QMetaObject::invokeMethod(
-        context, [&step] { step(); }, Qt::BlockingQueuedConnection);
+    // The caller waits until the call is gone, so the step may refer to the
+    // caller's locals. The wait uses std primitives so that the hand-over of
+    // the records is visible to the thread sanitizer.
+    auto completion = std::make_shared<Completion>();
+    {
+        auto notice = std::make_shared<CompletionNotice>(completion);
+        QMetaObject::invokeMethod(
+            context, [&step, notice = std::move(notice)] { step(); }, Qt::QueuedConnection);
+    }
+    std::unique_lock guard(completion->lock);
+    completion->done.wait(guard, [&] { return completion->finished; });
 }
 
 void QueuedRecordSink::updateServerList(ServerPtr record, PacketSource source, bool passesFilter)

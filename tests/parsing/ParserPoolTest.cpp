@@ -433,3 +433,23 @@ TEST(ParserPool, UnknownTypesAndEmptyPacketsAreIgnored)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ParserPool, AQueuedCallWhoseContextGoesReleasesTheWorker)
+{
+    RecordingSink model;
+    QThread neverRuns; // its objects never see their events
+    auto context = std::make_unique<QObject>();
+    context->moveToThread(&neverRuns);
+    QueuedRecordSink queued(model, context.get());
+    ParserPool pool(queued);
+    pool.consume(typed("q3", q3Status("lost", 0), PacketSource::Queued));
+    ASSERT_TRUE(waitFor([&] { return pool.busyCount() == 1; }));
+    context.reset(); // drops the posted call with its event
+    ASSERT_TRUE(waitFor([&] { return pool.busyCount() == 0; }));
+    pool.stop();
+    EXPECT_EQ(model.count(), 0u);
+}
+
+} // namespace
