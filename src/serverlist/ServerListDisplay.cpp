@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <array>
+#include <cstring>
 
 namespace vantix {
 namespace {
@@ -173,6 +174,26 @@ QByteArray ipSortKey(const QByteArray &ip)
     return key;
 }
 
+QByteArray statusSortKey(const Tserverdata &s)
+{
+    // act*100 then max, each written with at least three digits, read as
+    // one number. Kept as digits so no player count can overflow it.
+    QByteArray key = QByteArray::number(qint64(s.actplayers) * 100).rightJustified(3, '0') +
+                     QByteArray::number(s.maxplayers).rightJustified(3, '0');
+    qsizetype zeros = 0;
+    while (zeros < key.size() - 1 && key[zeros] == '0')
+        ++zeros;
+    return key.mid(zeros);
+}
+
+int compareDigits(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    const int c = std::memcmp(a.constData(), b.constData(), std::size_t(a.size()));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 int compareServers(const Tserverdata &a, const Tserverdata &b, int column)
 {
     switch (column) {
@@ -187,13 +208,7 @@ int compareServers(const Tserverdata &a, const Tserverdata &b, int column)
     case ColumnStatus: {
         if (a.actplayers < 0 || a.maxplayers < 0 || b.actplayers < 0 || b.maxplayers < 0)
             return 0;
-        // act*100 then max, each written with at least three digits.
-        auto key = [](const Tserverdata &s) {
-            return (QByteArray::number(qint64(s.actplayers) * 100).rightJustified(3, '0') +
-                    QByteArray::number(s.maxplayers).rightJustified(3, '0'))
-                .toLongLong();
-        };
-        return sign(key(a) - key(b));
+        return compareDigits(statusSortKey(a), statusSortKey(b));
     }
     case ColumnType:
         return compareText(a.gametype.bytes() + '/' + a.modtype.bytes(), b.gametype.bytes() + '/' + b.modtype.bytes());

@@ -63,6 +63,11 @@ Colour selectedTextColour(Colour colour);
 int compareServers(const Tserverdata &a, const Tserverdata &b, int column);
 // Case-insensitive (ASCII) text order, as list sorting has always used.
 int compareText(const QByteArray &a, const QByteArray &b);
+// Status order key: digits of actplayers*100 (at least three) followed by
+// maxplayers (at least three), without leading zeros; valid for counts >= 0.
+QByteArray statusSortKey(const Tserverdata &server);
+// Order of two non-negative numbers written as digits without leading zeros.
+int compareDigits(const QByteArray &a, const QByteArray &b);
 // "9.0.0.1" -> "009000000001"; empty when the text is not a dotted quad.
 QByteArray ipSortKey(const QByteArray &ip);
 
