@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serverlist/gui/ServerListModel.h"
 
+#include "serverlist/gui/MarkupRender.h"
 #include "serverlist/gui/ServerListIcons.h"
 #include "services/DebugLog.h"
 
@@ -15,11 +16,6 @@ namespace vantix {
 namespace {
 
 const char *const kNodesMime = "application/x-vantix-serverlist-rows";
-
-QColor toQColor(Colour c)
-{
-    return QColor(colourRed(c), colourGreen(c), colourBlue(c));
-}
 
 } // namespace
 
