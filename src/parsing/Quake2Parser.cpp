@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "parsing/Quake2Parser.h"
+
+#include "parsing/ByteReader.h"
+#include "parsing/Quake3Parser.h"
+
+namespace vantix {
+
+namespace {
+constexpr qsizetype kHeader = 11; // FF FF FF FF "print" "\n" "\"
+}
+
+ServerPtr parseQ2Status(const Tpacket &packet, const ParseContext &context)
+{
+    using namespace parse;
+    if (packet.data.size() < kHeader)
+        throw ParseError(QStringLiteral("print reply shorter than its header"));
+    ServerPtr s = newRecord(packet, context, "Q2");
+    s->modtype = "baseq2";
+    ByteReader reader(QByteArrayView(packet.data).sliced(kHeader));
+    const QByteArrayView info = reader.untilOrRest('\n');
+    const QByteArrayView playerText = reader.rest();
+
+    forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
+        QByteArray v;
+        const QByteArray k = addRule(*s, rawKey, rawValue, &v);
+        if (k == "hostname")
+            s->hostname = v;
+        else if (k == "gamedir")
+            s->modtype = v;
+        else if (k == "gamename")
+            s->modname = v;
+        else if (k == "mapname")
+            s->map = v;
+        else if (k == "version")
+            s->serverver = v;
+        else if (k == "maxclients")
+            s->maxplayers = number(v, "maxclients");
+        else if (k == "private")
+            s->passworded = flag(v);
+        return true;
+    });
+    readScorePingNameLines(*s, playerText);
+    return s;
+}
+
+} // namespace vantix

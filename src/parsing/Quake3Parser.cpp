@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "parsing/Quake3Parser.h"
+
+#include "parsing/ByteReader.h"
+
+namespace vantix {
+
+namespace {
+
+constexpr qsizetype kStatusHeader = 20; // FF FF FF FF "statusResponse" "\n" "\"
+constexpr qsizetype kInfoHeader = 18;   // FF FF FF FF "infoResponse" "\n" "\"
+
+bool isCallOfDuty(QByteArrayView text)
+{
+    return text == "Call of Duty" || text == "CoD:United Offensive" || text == "Call of Duty 2";
+}
+
+void applyPunkbuster(Tserverdata &s, QByteArrayView value)
+{
+    s.anticheat = value == "1" ? "Punkbuster" : "";
+    s.anticheatver = "";
+}
+
+} // namespace
+
+namespace parse {
+
+void readScorePingNameLines(Tserverdata &server, QByteArrayView lines)
+{
+    server.actplayers = 0;
+    if (!lines.contains(' '))
+        return;
+    ByteReader reader(lines);
+    while (!reader.atEnd()) {
+        const QByteArrayView line = reader.untilOrRest('\n');
+        if (trimmedView(line).isEmpty())
+            continue;
+        ByteReader fields(line);
+        Tplayerdata player = server.newPlayer();
+        bool spaced = false;
+        player.score = number(fields.untilOrRest(' ', &spaced), "player score");
+        const QByteArrayView rest = fields.rest();
+        const qsizetype space = rest.indexOf(' ');
+        if (space >= 0) {
+            player.ping = number(rest.first(space), "player ping");
+            player.name = trimmed(rest.sliced(space + 1));
+        } else {
+            // A line with only two fields: its ping is the first character.
+            player.ping = number(rest.first(qMin<qsizetype>(1, rest.size())), "player ping");
+        }
+        player.id = int(server.players.size()) + 1;
+        server.players.push_back(std::move(player));
+        ++server.actplayers;
+    }
+}
+
+} // namespace parse
+
+ServerPtr parseQ3Status(const Tpacket &packet, const ParseContext &context)
+{
+    using namespace parse;
+    if (packet.data.size() < kStatusHeader)
+        throw ParseError(QStringLiteral("statusResponse shorter than its header"));
+    ServerPtr s = newRecord(packet, context, "Q3");
+    ByteReader reader(QByteArrayView(packet.data).sliced(kStatusHeader));
+    const QByteArrayView info = reader.untilOrRest('\n');
+    const QByteArrayView playerText = reader.rest();
+
+    // Call of Duty state belongs to this reply only.
+    QByteArray gameMode;
+    QByteArray allies;
+    QByteArray axis;
+    bool teamLists = false;
+
+    forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
+        QByteArray v;
+        const QByteArray k = addRule(*s, rawKey, rawValue, &v);
+        if (k == "sv_maxclients")
+            s->maxplayers = number(v, "sv_maxclients");
+        else if (k == "sv_hostname" || k == "hostname") // DarkPlaces says "hostname"
+            s->hostname = v;
+        else if (k == "sv_privateclients")
+            s->resplayers = number(v, "sv_privateclients");
+        else if (k == "g_needpass" || k == "pswrd")
+            s->passworded = flag(v);
+        else if (k == "sv_punkbuster")
+            applyPunkbuster(*s, v);
+        else if (k == "game")
+            s->modtype = v;
+        else if (k == "gamename") {
+            if (isCallOfDuty(v))
+                s->serverver = v;
+            else
+                s->modtype = v;
+        } else if (k == "g_gametype")
+            gameMode = v.toUpper();
+        else if (k == "mapname")
+            s->map = v;
+        else if (k == "version") {
+            s->serverver = v;
+            if (v.startsWith("ET "))
+                s->gametype = "ET";
+        } else if (k == "players_allies") {
+            allies = " " + v + " ";
+            teamLists = true;
+        } else if (k == "players_axis") {
+            axis = " " + v + " ";
+            teamLists = true;
+        }
+        return true;
+    });
+
+    if (isCallOfDuty(s->serverver.bytes())) {
+        s->modtype = gameMode;
+        s->gametype = s->serverver.bytes();
+    }
+    s->hostname = stripColourDigits(s->hostname.bytes());
+
+    readScorePingNameLines(*s, playerText);
+    if (teamLists) {
+        for (Tplayerdata &p : s->players) {
+            const QByteArray id = " " + QByteArray::number(p.id) + " ";
+            if (allies.contains(id))
+                p.team = "1";
+            else if (axis.contains(id))
+                p.team = "2";
+        }
+    }
+    return s;
+}
+
+ServerPtr parseQ3Info(const Tpacket &packet, const ParseContext &context)
+{
+    using namespace parse;
+    if (packet.data.size() < kInfoHeader)
+        throw ParseError(QStringLiteral("infoResponse shorter than its header"));
+    ServerPtr s = newRecord(packet, context, "Q3");
+    ByteReader reader(QByteArrayView(packet.data).sliced(kInfoHeader));
+    bool hasPlayerText = false;
+    const QByteArrayView info = reader.untilOrRest('\n', &hasPlayerText);
+    const QByteArrayView playerText = reader.rest();
+
+    forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
+        QByteArray v;
+        const QByteArray k = addRule(*s, rawKey, rawValue, &v);
+        if (k == "sv_maxclients")
+            s->maxplayers = number(v, "sv_maxclients");
+        else if (k == "clients")
+            s->actplayers = number(v, "clients");
+        else if (k == "sv_hostname" || k == "hostname")
+            s->hostname = v;
+        else if (k == "protocol")
+            s->serverver = v;
+        else if (k == "sv_privateclients")
+            s->resplayers = number(v, "sv_privateclients");
+        else if (k == "g_needpass" || k == "pswrd")
+            s->passworded = flag(v);
+        else if (k == "sv_punkbuster")
+            applyPunkbuster(*s, v);
+        else if (k == "gamename") {
+            s->modtype = v;
+            if (v == "Warsow")
+                s->gametype = "Warsow";
+        } else if (k == "g_gametype") {
+            if (s->gametype == "Warsow")
+                s->modtype = v;
+        } else if (k == "game")
+            s->modtype = v;
+        else if (k == "mapname")
+            s->map = v;
+        else if (k == "version") {
+            s->serverver = v;
+            if (v.startsWith("ET ") || v.startsWith("ETTV "))
+                s->gametype = "ET";
+        }
+        return true;
+    });
+
+    // Warsow lists its players as `score ping "name" team` lines.
+    if (s->gametype == "Warsow" && hasPlayerText && playerText.contains('\n')) {
+        ByteReader lines(playerText);
+        while (lines.remaining() >= 6) {
+            bool complete = false;
+            const QByteArrayView line = lines.untilOrRest('\n', &complete);
+            if (!complete)
+                break;
+            ByteReader fields(line);
+            Tplayerdata player = s->newPlayer();
+            player.score = number(fields.until(' '), "player score");
+            player.ping = number(fields.until(' '), "player ping");
+            if (fields.overrun())
+                throw ParseError(QStringLiteral("Warsow player line without name"));
+            const QByteArrayView rest = fields.rest();
+            const qsizetype lastSpace = rest.lastIndexOf(' ');
+            QByteArrayView name = lastSpace > 0 ? rest.first(lastSpace) : rest;
+            if (!name.isEmpty())
+                name = name.sliced(1); // opening quote
+            if (name.endsWith('"'))
+                name.chop(1);
+            player.name = trimmed(name);
+            if (lastSpace >= 0)
+                player.team = trimmed(rest.sliced(lastSpace + 1));
+            player.id = int(s->players.size()) + 1;
+            s->players.push_back(std::move(player));
+        }
+    }
+    return s;
+}
+
+} // namespace vantix

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "parsing/ParseSupport.h"
+
+namespace vantix {
+
+// Quake 3 engine replies: "statusResponse" (type "q3", Call of Duty too) and
+// "infoResponse" (type "q3_infostring", Warsow and Enemy Territory too).
+ServerPtr parseQ3Status(const Tpacket &packet, const ParseContext &context);
+ServerPtr parseQ3Info(const Tpacket &packet, const ParseContext &context);
+
+namespace parse {
+// Player lines `score ping "name"` shared with Quake 2: one player per
+// non-empty line, ids 1-based, actplayers counts them. Teams stay empty.
+void readScorePingNameLines(Tserverdata &server, QByteArrayView lines);
+} // namespace parse
+
+} // namespace vantix

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "parsing/QuakeWorldParser.h"
+
+#include "parsing/ByteReader.h"
+
+namespace vantix {
+
+namespace {
+
+constexpr qsizetype kHeader = 6; // FF FF FF FF 'n' '\'
+
+// Text inside the next pair of double quotes; empty when there is none.
+QByteArrayView quoted(ByteReader &line)
+{
+    bool open = false;
+    line.untilOrRest('"', &open);
+    if (!open)
+        return {};
+    return line.untilOrRest('"');
+}
+
+} // namespace
+
+ServerPtr parseQwStatus(const Tpacket &packet, const ParseContext &context)
+{
+    using namespace parse;
+    if (packet.data.size() < kHeader)
+        throw ParseError(QStringLiteral("QuakeWorld status shorter than its header"));
+    ServerPtr s = newRecord(packet, context, "QW");
+    ByteReader reader(QByteArrayView(packet.data).sliced(kHeader));
+    const QByteArrayView info = reader.untilOrRest('\n');
+
+    forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
+        QByteArray v;
+        const QByteArray k = addRule(*s, rawKey, rawValue, &v);
+        if (k == "maxclients")
+            s->maxplayers = number(v, "maxclients");
+        else if (k == "hostname")
+            s->hostname = v;
+        else if (k == "pswrd")
+            s->passworded = flag(v);
+        else if (k == "game" || k == "*gamedir")
+            s->modtype = v;
+        else if (k == "map")
+            s->map = v;
+        else if (k == "*version")
+            s->serverver = v;
+        return true;
+    });
+
+    // `userid frags time ping "name" "skin" top bottom`; the reply ends "\n\0".
+    s->actplayers = 0;
+    while (reader.remaining() >= 6) {
+        ByteReader line(reader.untilOrRest('\n'));
+        Tplayerdata player = s->newPlayer();
+        line.until(' ');
+        player.score = number(line.until(' '), "player frags");
+        line.until(' ');
+        player.ping = number(line.until(' '), "player ping");
+        if (line.overrun())
+            throw ParseError(QStringLiteral("QuakeWorld player line cut short"));
+        player.name = quoted(line).toByteArray();
+        player.team = quoted(line).toByteArray();
+        player.id = int(s->players.size()) + 1;
+        s->players.push_back(std::move(player));
+        ++s->actplayers;
+    }
+    return s;
+}
+
+} // namespace vantix
