@@ -799,6 +799,27 @@ void ServerListModel::applyUpdates(std::vector<ServerUpdate> updates)
     emit structureChanged();
 }
 
+ServerPtr ServerListModel::mergeRulesNow(ServerPtr rulesOnly, const FilterCheck &filter, bool repaintOnly)
+{
+    flushUpdates();
+    if (!rulesOnly)
+        return nullptr;
+    Node *node = find_server_node(rulesOnly->ip.bytes(), rulesOnly->port, 0);
+    if (!node)
+        return nullptr;
+    Tserverdata &s = *node->data.server;
+    s.rules = std::move(rulesOnly->rules);
+    s.mergeRulesFrom(*rulesOnly);
+    std::optional<ServerCategory> target;
+    if (filter)
+        target = filter(s) ? ServerCategory::Filtered : ServerCategory::Unfiltered;
+    if (repaintOnly)
+        emit dataChanged(indexForNode(node, 0), indexForNode(node, ServerListColumnCount - 1));
+    else
+        place_server_node(node, target);
+    return std::make_unique<Tserverdata>(*node->data.server);
+}
+
 void ServerListModel::applyOne(ServerUpdate &u)
 {
     using Kind = ServerUpdate::Kind;

@@ -120,6 +120,11 @@ public:
     // Applies everything waiting in the inbox now.
     void flushUpdates();
     void applyUpdates(std::vector<ServerUpdate> updates);
+    // A rules-only reply merged now (pending updates first): the listed
+    // record takes its rules and slot figures; with a filter it is re-filed,
+    // otherwise it stays (repaintOnly: not even re-sorted). Returns a copy
+    // of the merged record, or null when the server is not listed.
+    ServerPtr mergeRulesNow(ServerPtr rulesOnly, const FilterCheck &filter, bool repaintOnly);
 
 signals:
     // Rows were added, removed or moved: the category buttons follow.
