@@ -186,6 +186,38 @@ QByteArray statusSortKey(const Tserverdata &s)
     return key.mid(zeros);
 }
 
+std::optional<qint64> ipSortNumber(const QByteArray &ip)
+{
+    qint64 key = 0;
+    int parts = 0;
+    int value = -1;
+    for (char c : ip) {
+        if (c >= '0' && c <= '9') {
+            value = (value < 0 ? 0 : value) * 10 + (c - '0');
+            if (value > 999)
+                return std::nullopt;
+        } else if (c == '.' && value >= 0 && parts < 3) {
+            key = key * 1000 + value;
+            ++parts;
+            value = -1;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (parts != 3 || value < 0)
+        return std::nullopt;
+    return key * 1000 + value;
+}
+
+qint64 statusSortNumber(const Tserverdata &s)
+{
+    // Room for the digits of maxplayers, at least three.
+    qint64 scale = 1000;
+    for (qint64 m = s.maxplayers; m >= 1000; m /= 10)
+        scale *= 10;
+    return qint64(s.actplayers) * 100 * scale + s.maxplayers;
+}
+
 int compareDigits(const QByteArray &a, const QByteArray &b)
 {
     if (a.size() != b.size())
@@ -198,11 +230,11 @@ int compareServers(const Tserverdata &a, const Tserverdata &b, int column)
 {
     switch (column) {
     case ColumnIp: {
-        const QByteArray ka = ipSortKey(a.ip.bytes());
-        const QByteArray kb = ipSortKey(b.ip.bytes());
-        if (ka.isEmpty() || kb.isEmpty())
+        const auto ka = ipSortNumber(a.ip.bytes());
+        const auto kb = ipSortNumber(b.ip.bytes());
+        if (!ka || !kb)
             return 0;
-        return compareText(ka, kb);
+        return sign(*ka - *kb);
     }
     case ColumnName: return compareText(a.hostname.bytes(), b.hostname.bytes());
     case ColumnStatus: {

@@ -5,6 +5,7 @@
 #include "serverlist/ColourScheme.h"
 
 #include <QString>
+#include <optional>
 
 namespace vantix {
 
@@ -66,6 +67,10 @@ int compareText(const QByteArray &a, const QByteArray &b);
 // Status order key: digits of actplayers*100 (at least three) followed by
 // maxplayers (at least three), without leading zeros; valid for counts >= 0.
 QByteArray statusSortKey(const Tserverdata &server);
+// The same order as numbers: the address parts as one number (each part
+// below 1000), and the status key (nullopt / -1 when it does not fit).
+std::optional<qint64> ipSortNumber(const QByteArray &ip);
+qint64 statusSortNumber(const Tserverdata &server);
 // Order of two non-negative numbers written as digits without leading zeros.
 int compareDigits(const QByteArray &a, const QByteArray &b);
 // "9.0.0.1" -> "009000000001"; empty when the text is not a dotted quad.

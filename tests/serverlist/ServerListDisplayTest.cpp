@@ -162,6 +162,19 @@ TEST(ServerListDisplay, SortRulesPerColumn)
         EXPECT_EQ(compareServers(b, a, c.column), -c.expected) << c.what << " reversed";
     }
     EXPECT_EQ(ipSortKey("9.0.0.1"), QByteArray("009000000001"));
+    EXPECT_EQ(ipSortNumber("9.0.0.1"), 9000000001LL);
+    EXPECT_EQ(ipSortNumber("255.255.255.255"), 255255255255LL);
+    for (const char *bad : {"1.2.3", "1.2.3.4.5", "1..2.3", "a.b.c.d", "1.2.3.1000", "", "1.2.3.4 "})
+        EXPECT_FALSE(ipSortNumber(bad).has_value()) << bad;
+    Tserverdata big;
+    big.actplayers = 3;
+    big.maxplayers = 12000;
+    Tserverdata small;
+    small.actplayers = 3;
+    small.maxplayers = 16;
+    EXPECT_EQ(statusSortNumber(small), 300016);
+    EXPECT_EQ(statusSortNumber(big), 30012000);
+    EXPECT_EQ(compareDigits(statusSortKey(big), statusSortKey(small)), 1);
 }
 
 TEST(ServerListDisplay, FlagsAndTemplates)

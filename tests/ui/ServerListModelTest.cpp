@@ -206,6 +206,8 @@ TEST_F(Fixture, SortAgreesWithPairwiseRuleOnEveryColumn)
         s->maxplayers = 10 + (i % 3) * 990;
         s->map = QByteArray(1, char('a' + i % 26));
         s->country = i % 2 ? "de" : "FR";
+        if (i == 150)
+            s->actplayers = 2000000; // beyond the numeric status key
         model.add_server_node(Cat::Unfiltered, std::move(s));
     }
     for (int column = 0; column < ServerListColumnCount; ++column) {

@@ -302,16 +302,16 @@ QMimeData *ServerListModel::mimeData(const QModelIndexList &indexes) const
 void ServerListModel::indexNode(Node *node)
 {
     const Tserverdata &s = *node->data.server;
-    m_index.insert(keyOf(s.ip.bytes(), s.port), node);
+    m_index.insert(Key{s.ip.bytes(), s.port}, node);
 }
 
 void ServerListModel::unindexNode(Node *node)
 {
     const Tserverdata &s = *node->data.server;
-    m_index.remove(keyOf(s.ip.bytes(), s.port), node);
+    m_index.remove(Key{s.ip.bytes(), s.port}, node);
 }
 
-ServerListModel::Node *ServerListModel::findServerNode(const QByteArray &key, int startCategory) const
+ServerListModel::Node *ServerListModel::findServerNode(const Key &key, int startCategory) const
 {
     Node *best = nullptr;
     for (auto it = m_index.constFind(key); it != m_index.constEnd() && it.key() == key; ++it) {
@@ -335,7 +335,7 @@ ServerListModel::Node *ServerListModel::find_server_node(const QByteArray &ip, i
     int start = std::clamp(hint, 0, kCategoryCount - 1);
     if (m_count[std::size_t(start)] == 0)
         start = m_count[1] == 0 ? 2 : 1;
-    return findServerNode(keyOf(ip, port), start);
+    return findServerNode(Key{ip, port}, start);
 }
 
 // ---------------------------------------------------------------- operations
@@ -550,47 +550,101 @@ void ServerListModel::sortChildren(Node *category)
     // row sort would otherwise spend its time rebuilding address keys.
     struct Keyed
     {
+        const QByteArray *ref = nullptr; // a field of the record, compared as it is
+        quint64 prefix[3] = {0, 0, 0};   // its first 24 bytes upper-cased, big-endian
+        qsizetype length = 0;
         QByteArray text;
         qint64 number = 0;
         bool valid = true;
         std::unique_ptr<Node> node;
     };
+    enum class Mode { Number, Ref, Text, Digits };
     const int column = m_sortColumn;
-    const bool numeric = column == ColumnPing;
-    const bool digits = column == ColumnStatus;
+    Mode mode = Mode::Text;
+    switch (column) {
+    case ColumnIp:
+    case ColumnStatus:
+    case ColumnOs:
+    case ColumnPing: mode = Mode::Number; break;
+    case ColumnName:
+    case ColumnType:
+    case ColumnMap:
+    case ColumnCountry: mode = Mode::Ref; break;
+    default: break;
+    }
+    // Player counts beyond a million would overflow the numeric status key:
+    // then the digits are compared as text.
+    bool statusAsDigits = false;
+    if (column == ColumnStatus)
+        for (const auto &child : category->children)
+            if (child->data.server->actplayers > 1000000 || child->data.server->maxplayers > 1000000)
+                statusAsDigits = true;
+    if (statusAsDigits)
+        mode = Mode::Digits;
+    auto upper = [](char c) { return int(static_cast<unsigned char>(c >= 'a' && c <= 'z' ? char(c - 32) : c)); };
     std::vector<Keyed> rows;
     rows.reserve(category->children.size());
     for (auto &child : category->children) {
         const Tserverdata &s = *child->data.server;
         Keyed k;
         switch (column) {
-        case ColumnIp:
-            k.text = ipSortKey(s.ip.bytes());
-            k.valid = !k.text.isEmpty();
+        case ColumnIp: {
+            // The dotted parts as one number: the same order as their
+            // zero-padded twelve-digit text.
+            const auto key = ipSortNumber(s.ip.bytes());
+            k.valid = key.has_value();
+            k.number = key.value_or(0);
             break;
-        case ColumnName: k.text = s.hostname.bytes().toUpper(); break;
+        }
+        case ColumnName: k.ref = &s.hostname.bytes(); break;
         case ColumnStatus:
             k.valid = s.actplayers >= 0 && s.maxplayers >= 0;
-            if (k.valid)
+            if (k.valid && statusAsDigits)
                 k.text = statusSortKey(s);
+            else if (k.valid)
+                k.number = statusSortNumber(s);
             break;
-        case ColumnType: k.text = (s.gametype.bytes() + '/' + s.modtype.bytes()).toUpper(); break;
-        case ColumnMap: k.text = s.map.bytes().toUpper(); break;
-        case ColumnOs: k.text = (QByteArray(1, s.servertype) + QByteArray(1, s.ostype)).toUpper(); break;
+        case ColumnType: k.ref = &s.gametype.bytes(); break;
+        case ColumnMap: k.ref = &s.map.bytes(); break;
+        case ColumnOs: k.number = upper(s.servertype) << 8 | upper(s.ostype); break;
         case ColumnPing: k.number = s.ping; break;
-        case ColumnCountry: k.text = s.country.bytes().toUpper(); break;
+        case ColumnCountry: k.ref = &s.country.bytes(); break;
         default: break;
+        }
+        if (k.ref) {
+            // Most comparisons end inside the first 24 bytes: compare them
+            // as three numbers and read the records only on a tie.
+            QByteArray joined; // Type is game "/" mod
+            const QByteArray *t = k.ref;
+            if (column == ColumnType) {
+                joined = s.gametype.bytes() + '/' + s.modtype.bytes();
+                t = &joined;
+            }
+            k.length = t->size();
+            for (int i = 0; i < 24; ++i)
+                k.prefix[i / 8] = k.prefix[i / 8] << 8 | quint64(i < t->size() ? upper((*t)[i]) : 0);
         }
         k.node = std::move(child);
         rows.push_back(std::move(k));
     }
-    auto ascending = [numeric, digits](const Keyed &a, const Keyed &b) {
+    auto ascending = [mode, column](const Keyed &a, const Keyed &b) {
         if (!a.valid || !b.valid)
             return 0; // not comparable: the two keep their order
-        if (digits)
-            return compareDigits(a.text, b.text);
-        if (numeric)
-            return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+        switch (mode) {
+        case Mode::Number: return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+        case Mode::Ref:
+            if (a.prefix[0] != b.prefix[0])
+                return a.prefix[0] < b.prefix[0] ? -1 : 1;
+            if (a.prefix[1] != b.prefix[1])
+                return a.prefix[1] < b.prefix[1] ? -1 : 1;
+            if (a.prefix[2] != b.prefix[2])
+                return a.prefix[2] < b.prefix[2] ? -1 : 1;
+            if (a.length <= 24 && b.length <= 24) // the prefix was the whole text
+                return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+            return compareServers(*a.node->data.server, *b.node->data.server, column);
+        case Mode::Digits: return compareDigits(a.text, b.text);
+        case Mode::Text: break;
+        }
         return a.text < b.text ? -1 : (b.text < a.text ? 1 : 0);
     };
     const bool descending = m_sortOrder == Qt::DescendingOrder;

@@ -141,7 +141,15 @@ private:
     void queueMove(Node *node, Node *target, bool toFront);
     void sortChildren(Node *category);
     void renumber(Node *category) const;
-    Node *findServerNode(const QByteArray &key, int startCategory) const;
+    // Address of a row in the index; the ip shares the record's bytes.
+    struct Key
+    {
+        QByteArray ip;
+        int port = 0;
+        friend bool operator==(const Key &a, const Key &b) { return a.port == b.port && a.ip == b.ip; }
+        friend size_t qHash(const Key &k, size_t seed = 0) { return qHash(k.ip, seed) ^ size_t(k.port); }
+    };
+    Node *findServerNode(const Key &key, int startCategory) const;
     void indexNode(Node *node);
     void unindexNode(Node *node);
     void removeServerRowsNow(Node *category, std::vector<Node *> nodes);
@@ -149,7 +157,7 @@ private:
 
     std::array<std::unique_ptr<Node>, kCategoryCount> m_categories;
     std::array<bool, kCategoryCount> m_expanded{};
-    QMultiHash<QByteArray, Node *> m_index;
+    QMultiHash<Key, Node *> m_index;
     int m_serverCount = 0;
     std::array<int, kCategoryCount> m_count{}; // rows each category holds, moves included
 
