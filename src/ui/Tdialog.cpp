@@ -109,8 +109,11 @@ void Tdialog::buildPanels()
     auto matchPanel = [&](const QString &name, int id, const QString &header, const QString &prompt,
                           const QString &tip, bool nameBox) {
         Panel &p = addPanel(name, id, header);
-        lay(p)->addWidget(text(prompt, p.widget));
+        auto *promptLabel = text(prompt, p.widget);
+        lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, QString(), nameBox);
+        promptLabel->setBuddy(p.edit);
+        p.edit->setAccessibleName(promptLabel->text().trimmed());
         p.radioA = new QRadioButton(QStringLiteral("Partial-text Match"), p.widget);
         p.radioB = new QRadioButton(QStringLiteral("Full-text Match"), p.widget);
         p.radioA->setChecked(true);
@@ -124,24 +127,36 @@ void Tdialog::buildPanels()
     auto namePanel = [&](const QString &name, int id, const QString &header, const QString &prompt,
                          const QString &initial) {
         Panel &p = addPanel(name, id, header);
-        lay(p)->addWidget(text(prompt, p.widget));
+        auto *promptLabel = text(prompt, p.widget);
+        lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, initial, true);
+        promptLabel->setBuddy(p.edit);
+        p.edit->setAccessibleName(promptLabel->text().trimmed());
         lay(p)->addStretch();
         m_panels[name] = p;
     };
     auto hostPanel = [&](const QString &name, int id, const QString &header, const QString &prompt) {
         Panel &p = addPanel(name, id, header);
-        lay(p)->addWidget(text(prompt, p.widget));
+        auto *promptLabel = text(prompt, p.widget);
+        lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, QString(), false);
+        promptLabel->setBuddy(p.edit);
+        p.edit->setAccessibleName(promptLabel->text().trimmed());
         lay(p)->addStretch();
         m_panels[name] = p;
     };
     auto passwordPanel = [&](const QString &name, int id, const QString &header) {
         Panel &p = addPanel(name, id, header);
-        lay(p)->addWidget(text(QStringLiteral("Server IP:PORT : "), p.widget));
+        auto *promptLabel = text(QStringLiteral("Server IP:PORT : "), p.widget);
+        lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, QString(), false);
-        lay(p)->addWidget(text(QStringLiteral("Password : "), p.widget));
+        promptLabel->setBuddy(p.edit);
+        p.edit->setAccessibleName(promptLabel->text().trimmed());
+        auto *second = text(QStringLiteral("Password : "), p.widget);
+        lay(p)->addWidget(second);
         p.edit2 = addEdit(p, QString(), false);
+        second->setBuddy(p.edit2);
+        p.edit2->setAccessibleName(QStringLiteral("Password"));
         p.edit2->setEchoMode(QLineEdit::Password);
         m_panels[name] = p;
     };
@@ -153,8 +168,11 @@ void Tdialog::buildPanels()
     {
         Panel &p = addPanel(QStringLiteral("password_prompt"), PasswordPrompt,
                             QStringLiteral(" :: Password required for server access"));
-        lay(p)->addWidget(text(QStringLiteral("Please enter a password for this server ..."), p.widget));
+        auto *promptLabel = text(QStringLiteral("Please enter a password for this server ..."), p.widget);
+        lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, QString(), false);
+        promptLabel->setBuddy(p.edit);
+        p.edit->setAccessibleName(promptLabel->text().trimmed());
         p.edit->setEchoMode(QLineEdit::Password);
         p.check = new QCheckBox(QStringLiteral("Save password for this server"), p.widget);
         lay(p)->addWidget(p.check);
@@ -228,8 +246,11 @@ void Tdialog::buildPanels()
     {
         Panel &p = addPanel(QStringLiteral("masterserver_customfilter"), MasterserverCustomfilter,
                             QStringLiteral(" :: Custom Filtering"));
-        lay(p)->addWidget(text(QStringLiteral("Use the following filter on the master server : "), p.widget));
+        auto *promptLabel = text(QStringLiteral("Use the following filter on the master server : "), p.widget);
+        lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, QString(), false);
+        promptLabel->setBuddy(p.edit);
+        p.edit->setAccessibleName(promptLabel->text().trimmed());
         auto *examples = new QListWidget(p.widget);
         examples->addItems({QStringLiteral("Examples : "), QStringLiteral("\\gamedir\\hl2mp\\map\\dm_lockdown"),
                             QStringLiteral("\\gamedir\\cstrike\\map\\de_dust"), QStringLiteral("\\linux\\1\\secure\\1"),
