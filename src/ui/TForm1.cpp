@@ -451,7 +451,9 @@ void TForm1::setTrayHint(const QString &text)
 
 void TForm1::lastFormCreated()
 {
-    if (!m_startupPending)
+    // Shutdown sets the pending flag again to stop the timers' work; that
+    // must not start the second stage a second time.
+    if (!m_startupPending || m_closing)
         return;
     m_startupPending = false;
     m_startupDone = true;

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -228,4 +229,32 @@ TEST(MainWindow, HistoryOfJoinedServers)
     f.close();
     s->clear_previously_joined(false);
     EXPECT_FALSE(QFile::exists(s->historyPath()));
+}
+
+TEST(MainWindow, WithoutATrayTheWindowStaysReachable)
+{
+    // The offscreen platform has no system tray, like many desktops.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    DebugLog::instance().setDebugMode(false);
+    QTemporaryDir dir;
+    TForm1::Startup s;
+    s.arguments = {QStringLiteral("-tray")};
+    s.installDir = dir.path();
+    s.closeToTray = true;
+    TForm1 f(std::move(s));
+    f.show();
+    f.lastFormCreated();
+    QApplication::processEvents();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.trayIcon(), nullptr);
+    QString log = f.debugPanel()->output()->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("No system tray available - the window stays open")));
+    // Close-to-tray closes for real instead of leaving an unreachable window.
+    EXPECT_TRUE(f.close());
+    log = f.debugPanel()->output()->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Starting Shutdown Procedures...")));
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Shutdown Complete. Exiting.")));
+    // A second run of the second stage does nothing.
+    f.lastFormCreated();
+    EXPECT_EQ(f.debugPanel()->output()->toPlainText().count(QStringLiteral("Checking Tertiary")), 1);
 }
