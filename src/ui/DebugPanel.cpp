@@ -43,6 +43,14 @@ DebugPanel::DebugPanel(QObject *parent) : QObject(parent)
     connect(m_smartQuery, &QCheckBox::toggled, this, &DebugPanel::smartQueryDisabledChanged);
 }
 
+DebugPanel::~DebugPanel()
+{
+    if (m_rich && !m_rich->parent())
+        delete m_rich.data();
+    if (m_controls && !m_controls->parent())
+        delete m_controls.data();
+}
+
 void DebugPanel::setColourScheme(const ColourScheme &scheme)
 {
     m_scheme = scheme;

@@ -3,10 +3,11 @@
 
 #include "serverlist/ColourScheme.h"
 
+#include <QPointer>
+#include <QTextEdit>
 #include <QWidget>
 
 class QCheckBox;
-class QTextEdit;
 
 namespace vantix {
 
@@ -17,6 +18,8 @@ class DebugPanel : public QObject
     Q_OBJECT
 public:
     explicit DebugPanel(QObject *parent = nullptr);
+    // The two widgets are the panel's until a window takes them in.
+    ~DebugPanel() override;
 
     QTextEdit *output() const { return m_rich; }
     QWidget *controls() const { return m_controls; }
@@ -41,8 +44,8 @@ signals:
     void smartQueryDisabledChanged(bool disabled);
 
 private:
-    QTextEdit *m_rich;
-    QWidget *m_controls;
+    QPointer<QTextEdit> m_rich;
+    QPointer<QWidget> m_controls;
     QCheckBox *m_debugMode, *m_logToFile, *m_showUdpIn, *m_showUdpOut, *m_smartQuery;
     ColourScheme m_scheme;
 };
