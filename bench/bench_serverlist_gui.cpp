@@ -59,7 +59,8 @@ ServerPtr reply(int i, int round)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int perSecond = argc > 2 ? std::atoi(argv[2]) : 20000;
@@ -81,8 +82,9 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < count; ++i)
-        model.feed().addServer(ServerCategory::NotQueried,
-                               std::make_unique<Tserverdata>(Tserverdata::masterPlaceholder(ipOf(i), 27960, "Q3")));
+        model.feed().addServer(
+            ServerCategory::NotQueried,
+            std::make_unique<Tserverdata>(Tserverdata::masterPlaceholder(ipOf(i), 27960, "Q3")));
     model.flushUpdates();
     std::printf("insert %d placeholders (one batch): %lld ms\n", count, t.elapsed());
 
@@ -99,7 +101,8 @@ int main(int argc, char **argv)
         const qint64 asc = t.elapsed();
         t.restart();
         model.sort(column, Qt::DescendingOrder);
-        std::printf("sort %-7s asc %lld ms, desc %lld ms\n", qPrintable(columnHeader(column)), asc, t.elapsed());
+        std::printf("sort %-7s asc %lld ms, desc %lld ms\n", qPrintable(columnHeader(column)), asc,
+                    t.elapsed());
     }
     t.restart();
     for (int i = 0; i < 50; ++i) {
@@ -119,7 +122,8 @@ int main(int argc, char **argv)
         while (!stop.load() && clock.elapsed() < seconds * 1000LL) {
             const long due = clock.elapsed() * perSecond / 1000;
             for (; sent < due; ++sent)
-                model.feed().listUpdate(reply(int(sent % count), int(sent / count) + 1), sent % 3 != 0, false);
+                model.feed().listUpdate(reply(int(sent % count), int(sent / count) + 1), sent % 3 != 0,
+                                        false);
             QThread::msleep(1);
         }
     });
@@ -144,8 +148,8 @@ int main(int argc, char **argv)
     producer->wait();
     delete producer;
     model.flushUpdates();
-    std::printf("flood %d replies/s for %d s: event loop late by %lld ms at worst, %.1f ms on average\n", perSecond,
-                seconds, worst, ticks ? double(total) / double(ticks) : 0.0);
+    std::printf("flood %d replies/s for %d s: event loop late by %lld ms at worst, %.1f ms on average\n",
+                perSecond, seconds, worst, ticks ? double(total) / double(ticks) : 0.0);
     std::printf("RSS after flood: %ld MB\n", rssKb() / 1024);
     return 0;
 }

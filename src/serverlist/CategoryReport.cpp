@@ -33,7 +33,8 @@ QString categoryReport(const CategoryReportInput &in)
     else if (in.filterName == QLatin1String(kNoFilterName))
         what = QStringLiteral("all servers in list ") + list;
     else if (in.category == ServerCategory::Filtered)
-        what = QStringLiteral("servers in list ") + list + QStringLiteral(" matching filter '") + filter + QLatin1Char('\'');
+        what = QStringLiteral("servers in list ") + list + QStringLiteral(" matching filter '") + filter +
+               QLatin1Char('\'');
     else
         what = QStringLiteral("servers in list ") + list + QStringLiteral(" not matching filter '") + filter +
                QLatin1Char('\'');
@@ -63,8 +64,8 @@ QString categoryReport(const CategoryReportInput &in)
            QString::number(in.notQueriedCount) + fixed("1,0are down/un-queryable ] pingng") +
            QString::number(roundedDiv(pingSum, active)) + fixed("1,0mean, low") + QString::number(low) +
            QStringLiteral("/") + QString::number(high) + QStringLiteral(" [") + QString::number(passworded) +
-           QStringLiteral(" (") + QString::number(roundedDiv(passworded * 100, active)) + QStringLiteral("%)") +
-           fixed("1,0 ] are passworded") + QLatin1Char('\n');
+           QStringLiteral(" (") + QString::number(roundedDiv(passworded * 100, active)) +
+           QStringLiteral("%)") + fixed("1,0 ] are passworded") + QLatin1Char('\n');
     out += fixed("1,0 There are currently") + QString::number(players) + fixed("1,0 active players out of") +
            QString::number(capacity) + fixed("1,0available player slots [") +
            QString::number(roundedDiv(players * 100, capacity)) + QStringLiteral("%") +

@@ -7,57 +7,108 @@ namespace {
 QString quake3Tag(QChar c)
 {
     switch (c.unicode()) {
-    case '0': return QStringLiteral("<clBlack>");
-    case '1': return QStringLiteral("<clRed>");
-    case '2': return QStringLiteral("<clGreen>");
-    case '3': return QStringLiteral("<clOlive>");
-    case '4': return QStringLiteral("<clBlue>");
-    case '5': return QStringLiteral("<clTeal>");
-    case '6': return QStringLiteral("<clPurple>");
-    case '7': return QStringLiteral("<clGray>");
-    case '8': return QStringLiteral("<$00067BFF>");
-    case '9': return QStringLiteral("<clSilver>");
-    case 'A': return QStringLiteral("<$00518FD6>");
-    case 'B': return QStringLiteral("<$007E7D03>");
-    case 'C': return QStringLiteral("<$0084047B>");
-    case 'D': return QStringLiteral("<$00FE7D00>");
-    case 'E': return QStringLiteral("<$00FD0081>");
-    case 'F': return QStringLiteral("<$00C89537>");
-    case 'G': return QStringLiteral("<$00C9FDC2>");
-    case 'H': return QStringLiteral("<$00326406>");
-    case 'I': return QStringLiteral("<$003300FB>");
-    case 'J': return QStringLiteral("<$00171CAE>");
-    case 'K': return QStringLiteral("<$0007319B>");
-    case 'L': return QStringLiteral("<$005889B9>");
-    case 'M': return QStringLiteral("<$00628491>");
-    case 'N': return QStringLiteral("<$00C0F9FA>");
-    case 'O': return QStringLiteral("<$0091C7D1>");
-    case 'P': return QStringLiteral("<clBlack>");
-    case 'Q': return QStringLiteral("<$000303F7>");
-    case 'R': return QStringLiteral("<$0004F900>");
-    case 'S': return QStringLiteral("<$0004F9FB>");
-    case 'T': return QStringLiteral("<$00F40500>");
-    case 'U': return QStringLiteral("<$00F6FA00>");
-    case 'V': return QStringLiteral("<$00F900F9>");
-    case 'W': return QStringLiteral("<clGray>");
-    case 'X': return QStringLiteral("<$000080F9>");
-    case 'Y': return QStringLiteral("<$00628491>");
-    case 'Z': return QStringLiteral("<$00C2BDBC>");
-    case ':': return QStringLiteral("<$00A6AFB9>");
-    case '<': return QStringLiteral("<$00186226>");
-    case '=': return QStringLiteral("<$002B767F>");
-    case '>': return QStringLiteral("<$005E0F1C>");
-    case '?': return QStringLiteral("<$001B1867>");
-    case '@': return QStringLiteral("<$00305375>");
-    case ',': return QStringLiteral("<$003A9ACF>");
-    case '.': return QStringLiteral("<$00B694F7>");
-    case '/': return QStringLiteral("<$007CFBFC>");
-    case '-': return QStringLiteral("<$002D9897>");
-    case '\\': return QStringLiteral("<$00037F00>");
-    case '[': return QStringLiteral("<$00BBC0BE>");
-    case ']': return QStringLiteral("<$000B7C7F>");
-    case '*': return QStringLiteral("<$001A1893>");
-    default: return QStringLiteral("<clBlack>") + c;
+    case '0':
+        return QStringLiteral("<clBlack>");
+    case '1':
+        return QStringLiteral("<clRed>");
+    case '2':
+        return QStringLiteral("<clGreen>");
+    case '3':
+        return QStringLiteral("<clOlive>");
+    case '4':
+        return QStringLiteral("<clBlue>");
+    case '5':
+        return QStringLiteral("<clTeal>");
+    case '6':
+        return QStringLiteral("<clPurple>");
+    case '7':
+        return QStringLiteral("<clGray>");
+    case '8':
+        return QStringLiteral("<$00067BFF>");
+    case '9':
+        return QStringLiteral("<clSilver>");
+    case 'A':
+        return QStringLiteral("<$00518FD6>");
+    case 'B':
+        return QStringLiteral("<$007E7D03>");
+    case 'C':
+        return QStringLiteral("<$0084047B>");
+    case 'D':
+        return QStringLiteral("<$00FE7D00>");
+    case 'E':
+        return QStringLiteral("<$00FD0081>");
+    case 'F':
+        return QStringLiteral("<$00C89537>");
+    case 'G':
+        return QStringLiteral("<$00C9FDC2>");
+    case 'H':
+        return QStringLiteral("<$00326406>");
+    case 'I':
+        return QStringLiteral("<$003300FB>");
+    case 'J':
+        return QStringLiteral("<$00171CAE>");
+    case 'K':
+        return QStringLiteral("<$0007319B>");
+    case 'L':
+        return QStringLiteral("<$005889B9>");
+    case 'M':
+        return QStringLiteral("<$00628491>");
+    case 'N':
+        return QStringLiteral("<$00C0F9FA>");
+    case 'O':
+        return QStringLiteral("<$0091C7D1>");
+    case 'P':
+        return QStringLiteral("<clBlack>");
+    case 'Q':
+        return QStringLiteral("<$000303F7>");
+    case 'R':
+        return QStringLiteral("<$0004F900>");
+    case 'S':
+        return QStringLiteral("<$0004F9FB>");
+    case 'T':
+        return QStringLiteral("<$00F40500>");
+    case 'U':
+        return QStringLiteral("<$00F6FA00>");
+    case 'V':
+        return QStringLiteral("<$00F900F9>");
+    case 'W':
+        return QStringLiteral("<clGray>");
+    case 'X':
+        return QStringLiteral("<$000080F9>");
+    case 'Y':
+        return QStringLiteral("<$00628491>");
+    case 'Z':
+        return QStringLiteral("<$00C2BDBC>");
+    case ':':
+        return QStringLiteral("<$00A6AFB9>");
+    case '<':
+        return QStringLiteral("<$00186226>");
+    case '=':
+        return QStringLiteral("<$002B767F>");
+    case '>':
+        return QStringLiteral("<$005E0F1C>");
+    case '?':
+        return QStringLiteral("<$001B1867>");
+    case '@':
+        return QStringLiteral("<$00305375>");
+    case ',':
+        return QStringLiteral("<$003A9ACF>");
+    case '.':
+        return QStringLiteral("<$00B694F7>");
+    case '/':
+        return QStringLiteral("<$007CFBFC>");
+    case '-':
+        return QStringLiteral("<$002D9897>");
+    case '\\':
+        return QStringLiteral("<$00037F00>");
+    case '[':
+        return QStringLiteral("<$00BBC0BE>");
+    case ']':
+        return QStringLiteral("<$000B7C7F>");
+    case '*':
+        return QStringLiteral("<$001A1893>");
+    default:
+        return QStringLiteral("<clBlack>") + c;
     }
 }
 

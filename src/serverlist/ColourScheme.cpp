@@ -75,7 +75,8 @@ ColourScheme ColourScheme::load(const Reader &read)
     }
     const QString grid = read(QStringLiteral("VX_VT_SHOWGRIDLINES"));
     if (!grid.isNull())
-        s.showGridLines = grid.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0 && grid != QLatin1String("0");
+        s.showGridLines =
+            grid.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0 && grid != QLatin1String("0");
     return s;
 }
 
@@ -87,7 +88,8 @@ void ColourScheme::save(const Writer &write) const
         write(QLatin1String(k.key), colour_to_text(this->*k.field));
     for (const auto &k : kPathKeys)
         write(QLatin1String(k.key), this->*k.field);
-    write(QStringLiteral("VX_VT_SHOWGRIDLINES"), showGridLines ? QStringLiteral("true") : QStringLiteral("false"));
+    write(QStringLiteral("VX_VT_SHOWGRIDLINES"),
+          showGridLines ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 const QString &ColourScheme::debugLevelTag(int level) const

@@ -45,8 +45,17 @@ QString colour_to_text(Colour colour);
 // The red/green/blue a colour stands for on screen; system colours resolve
 // to the usual light desktop values.
 Colour resolveColour(Colour colour);
-inline int colourRed(Colour c) { return int(resolveColour(c) & 0xFF); }
-inline int colourGreen(Colour c) { return int((resolveColour(c) >> 8) & 0xFF); }
-inline int colourBlue(Colour c) { return int((resolveColour(c) >> 16) & 0xFF); }
+inline int colourRed(Colour c)
+{
+    return int(resolveColour(c) & 0xFF);
+}
+inline int colourGreen(Colour c)
+{
+    return int((resolveColour(c) >> 8) & 0xFF);
+}
+inline int colourBlue(Colour c)
+{
+    return int((resolveColour(c) >> 16) & 0xFF);
+}
 
 } // namespace vantix

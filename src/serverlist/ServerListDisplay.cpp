@@ -21,16 +21,22 @@ QByteArray twoChars(const Tserverdata &s)
     return QByteArray(1, s.servertype) + QByteArray(1, s.ostype);
 }
 
-int sign(qint64 v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int sign(qint64 v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 } // namespace
 
 QString categoryName(ServerCategory category)
 {
     switch (category) {
-    case ServerCategory::Unfiltered: return QStringLiteral("unfiltered");
-    case ServerCategory::Filtered: return QStringLiteral("filtered");
-    case ServerCategory::NotQueried: return QStringLiteral("not queried");
+    case ServerCategory::Unfiltered:
+        return QStringLiteral("unfiltered");
+    case ServerCategory::Filtered:
+        return QStringLiteral("filtered");
+    case ServerCategory::NotQueried:
+        return QStringLiteral("not queried");
     }
     return {};
 }
@@ -76,11 +82,16 @@ QString serverCellText(const Tserverdata &s, int column, const ServerListOptions
         if (!options.showTextType)
             return QStringLiteral(" ");
         return (s.gametype.toString() + QLatin1Char('/') + s.modtype.toString()).left(41);
-    case ColumnMap: return s.map.toString();
-    case ColumnOs: return QString::fromLatin1(twoChars(s));
-    case ColumnPing: return pad(s.ping, 3);
-    case ColumnCountry: return options.showTextCountry ? s.country.toString() : QStringLiteral(" ");
-    default: return {};
+    case ColumnMap:
+        return s.map.toString();
+    case ColumnOs:
+        return QString::fromLatin1(twoChars(s));
+    case ColumnPing:
+        return pad(s.ping, 3);
+    case ColumnCountry:
+        return options.showTextCountry ? s.country.toString() : QStringLiteral(" ");
+    default:
+        return {};
     }
 }
 
@@ -94,7 +105,9 @@ CellStyle serverCellStyle(const Tserverdata &s, int column, const ColourScheme &
     }
     const bool answered = s.answered();
     switch (column) {
-    case ColumnIp: style.colour = answered ? scheme.ip : scheme.notQueried; break;
+    case ColumnIp:
+        style.colour = answered ? scheme.ip : scheme.notQueried;
+        break;
     case ColumnName:
     case ColumnStatus:
         if (!answered) {
@@ -119,7 +132,9 @@ CellStyle serverCellStyle(const Tserverdata &s, int column, const ColourScheme &
         if (!answered)
             style.colour = scheme.notQueried;
         break;
-    case ColumnMap: style.colour = answered ? scheme.mapname : scheme.notQueried; break;
+    case ColumnMap:
+        style.colour = answered ? scheme.mapname : scheme.notQueried;
+        break;
     case ColumnPing:
         if (!answered)
             style.colour = scheme.notQueried;
@@ -130,7 +145,8 @@ CellStyle serverCellStyle(const Tserverdata &s, int column, const ColourScheme &
         else
             style.colour = scheme.pingBad;
         break;
-    default: break;
+    default:
+        break;
     }
     return style;
 }
@@ -236,25 +252,33 @@ int compareServers(const Tserverdata &a, const Tserverdata &b, int column)
             return 0;
         return sign(*ka - *kb);
     }
-    case ColumnName: return compareText(a.hostname.bytes(), b.hostname.bytes());
+    case ColumnName:
+        return compareText(a.hostname.bytes(), b.hostname.bytes());
     case ColumnStatus: {
         if (a.actplayers < 0 || a.maxplayers < 0 || b.actplayers < 0 || b.maxplayers < 0)
             return 0;
         return compareDigits(statusSortKey(a), statusSortKey(b));
     }
     case ColumnType:
-        return compareText(a.gametype.bytes() + '/' + a.modtype.bytes(), b.gametype.bytes() + '/' + b.modtype.bytes());
-    case ColumnMap: return compareText(a.map.bytes(), b.map.bytes());
-    case ColumnOs: return compareText(twoChars(a), twoChars(b));
-    case ColumnPing: return sign(qint64(a.ping) - qint64(b.ping));
-    case ColumnCountry: return compareText(a.country.bytes(), b.country.bytes());
-    default: return 0;
+        return compareText(a.gametype.bytes() + '/' + a.modtype.bytes(),
+                           b.gametype.bytes() + '/' + b.modtype.bytes());
+    case ColumnMap:
+        return compareText(a.map.bytes(), b.map.bytes());
+    case ColumnOs:
+        return compareText(twoChars(a), twoChars(b));
+    case ColumnPing:
+        return sign(qint64(a.ping) - qint64(b.ping));
+    case ColumnCountry:
+        return compareText(a.country.bytes(), b.country.bytes());
+    default:
+        return 0;
     }
 }
 
 bool isQuakeNameGame(const QByteArray &g)
 {
-    static const char *const games[] = {"ET", "Q3", "D3", "Q4", "Q4D", "Warsow", "CoD:United Offensive", "Call of Duty"};
+    static const char *const games[] = {
+        "ET", "Q3", "D3", "Q4", "Q4D", "Warsow", "CoD:United Offensive", "Call of Duty"};
     for (const char *name : games)
         if (g == name)
             return true;

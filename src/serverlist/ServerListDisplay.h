@@ -30,17 +30,17 @@ QString columnHeader(int column);
 // Display settings of the list, read at start and when setup is applied.
 struct ServerListOptions
 {
-    bool q3name = true;            // format_q3name
-    bool showTextType = true;      // format_showtexttype
-    bool showTextCountry = true;   // format_showtextcountry
-    bool showFlags = true;         // format_showflags
+    bool q3name = true;              // format_q3name
+    bool showTextType = true;        // format_showtexttype
+    bool showTextCountry = true;     // format_showtextcountry
+    bool showFlags = true;           // format_showflags
     bool alwaysShowFiltered = false; // format_alwaysshowfiltered
-    int pingLow = 75;              // VX_PINGLOW
-    int pingMedium = 200;          // VX_PINGMEDIUM
-    bool singleClickUpdate = true; // VX_SERVERLIST_SINGLECLICK_UPDATE
-    bool liveSort = false;         // sort_enabled
-    QString clipboardTemplate = QStringLiteral(
-        "%hostname% (%ip%:%queryport%) : %ping%ms | Map: %map% | Slots: %currentplayers%/%maxplayers% | %country%");
+    int pingLow = 75;                // VX_PINGLOW
+    int pingMedium = 200;            // VX_PINGMEDIUM
+    bool singleClickUpdate = true;   // VX_SERVERLIST_SINGLECLICK_UPDATE
+    bool liveSort = false;           // sort_enabled
+    QString clipboardTemplate = QStringLiteral("%hostname% (%ip%:%queryport%) : %ping%ms | Map: %map% | "
+                                               "Slots: %currentplayers%/%maxplayers% | %country%");
 };
 
 struct CellStyle

@@ -15,10 +15,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QHBoxLayout>
-#include <QTextEdit>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +26,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -165,12 +165,15 @@ void TForm1::formCreate()
     buildDocks();
     buildContextMenu();
     connect(m_dialog, &Tdialog::answered, this, &TForm1::dialogAnswer);
-    connect(m_servers, &TServers::progressMaximumChanged, this, [this](int max) { m_progress->setMaximum(max); });
+    connect(m_servers, &TServers::progressMaximumChanged, this,
+            [this](int max) { m_progress->setMaximum(max); });
     m_view->setSendQueueEmpty([this] { return !m_query || m_query->queueLength() == 0; });
     connect(m_view, &ServerListView::refreshCategoryRequested, m_servers, &TServers::refreshCategory);
     connect(m_view, &ServerListView::querySelectedRequested, m_servers, &TServers::querySelected);
     connect(m_view, &ServerListView::requeryRequested, this,
-            [this](const QByteArray &ip, int port, const QByteArray &game) { m_servers->query(ip, port, game, false); });
+            [this](const QByteArray &ip, int port, const QByteArray &game) {
+                m_servers->query(ip, port, game, false);
+            });
     connect(m_view, &ServerListView::currentServerChanged, m_servers, &TServers::set_current_server);
 
     debugLog(LevelMilestone, QStringLiteral("Primary Startup Procedures Complete.. Activating Interfaces"));
@@ -194,8 +197,9 @@ void TForm1::formCreate()
         if (m_startup.installDir.isEmpty()) {
             auto *box = new QMessageBox(
                 QMessageBox::Critical, QStringLiteral("Vantix4"),
-                QStringLiteral("The Installed Directory registry entry (installdir) is not present or corrupt.\n\r"
-                               "Please reinstall, or visit ") +
+                QStringLiteral(
+                    "The Installed Directory registry entry (installdir) is not present or corrupt.\n\r"
+                    "Please reinstall, or visit ") +
                     m_startup.homePage +
                     QStringLiteral(" for support\n\r\n\rERROR : CurrentUser installdir = ''"));
             box->setAttribute(Qt::WA_DeleteOnClose);
@@ -219,8 +223,10 @@ void TForm1::buildActions()
         addAction(a);
         return a;
     };
-    m_refreshAll = make("toolbar_button_refreshall", QStringLiteral("Refresh All"), QKeySequence(Qt::CTRL | Qt::Key_F5));
-    m_refreshFolder = make("toolbar_button_refresh", QStringLiteral("Refresh Folder"), QKeySequence(Qt::Key_F5));
+    m_refreshAll =
+        make("toolbar_button_refreshall", QStringLiteral("Refresh All"), QKeySequence(Qt::CTRL | Qt::Key_F5));
+    m_refreshFolder =
+        make("toolbar_button_refresh", QStringLiteral("Refresh Folder"), QKeySequence(Qt::Key_F5));
     m_stop = make("toolbar_button_stop", QStringLiteral("Stop"), QKeySequence(Qt::Key_Escape));
     m_refreshWhole = make("serverlist_popup_refreshall", QStringLiteral("Refresh Whole List"));
     m_refreshThisFolder = make("serverlist_popup_refreshfolder", QStringLiteral("Refresh This Folder"));
@@ -232,7 +238,8 @@ void TForm1::buildActions()
     connect(m_stop, &QAction::triggered, m_servers, &TServers::stop);
     m_stop->setEnabled(false);
 
-    auto *addServer = make("serverlist_addsingle", QStringLiteral("Add a Single Server"), QKeySequence(Qt::Key_Insert));
+    auto *addServer =
+        make("serverlist_addsingle", QStringLiteral("Add a Single Server"), QKeySequence(Qt::Key_Insert));
     connect(addServer, &QAction::triggered, this, [this] {
         m_dialog->selectPanel(QStringLiteral("panel_addip"));
         m_dialog->show();
@@ -241,7 +248,8 @@ void TForm1::buildActions()
     connect(clear, &QAction::triggered, m_servers, &TServers::clearWholeList);
     auto *lan = make("serverlist_lanquery", QStringLiteral("LAN query"), QKeySequence(Qt::Key_F8));
     connect(lan, &QAction::triggered, this, [this] { m_servers->lanQuery(m_startup.clearListOnLanQuery); });
-    auto *copy = make("serverlist_copycurrent", QStringLiteral("Copy Current Server"), QKeySequence(Qt::ALT | Qt::Key_X));
+    auto *copy = make("serverlist_copycurrent", QStringLiteral("Copy Current Server"),
+                      QKeySequence(Qt::ALT | Qt::Key_X));
     connect(copy, &QAction::triggered, this, [this] {
         const QString text = m_servers->currentServerText();
         if (!text.isEmpty())
@@ -346,7 +354,8 @@ void TForm1::buildContextMenu()
     menu->addSeparator();
     QMenu *copy = menu->addMenu(QStringLiteral("Copy to Clipboard"));
     copy->setObjectName(QStringLiteral("serverlist_popup_copy"));
-    connect(copy->addAction(QStringLiteral("IP address")), &QAction::triggered, m_view, &ServerListView::copyIpAddress);
+    connect(copy->addAction(QStringLiteral("IP address")), &QAction::triggered, m_view,
+            &ServerListView::copyIpAddress);
     connect(copy->addAction(QStringLiteral("Server details")), &QAction::triggered, m_view,
             &ServerListView::copyServerDetails);
     connect(copy->addAction(QStringLiteral("Category Statistics")), &QAction::triggered, this,
@@ -584,7 +593,8 @@ void TForm1::dialogAnswer(const Tdialogresponse &response, int result)
         case Tdialog::ServerlistClearhistory:
             m_servers->clear_previously_joined(false);
             return;
-        default: break;
+        default:
+            break;
         }
     }
     emit dialogAnswered(response, result);

@@ -4,8 +4,8 @@
 #include "serverlist/ColourScheme.h"
 #include "serverlist/QueryService.h"
 #include "serverlist/ServerListDisplay.h"
-#include "ui/Tdialogresponse.h"
 #include "ui/TStatusWindow.h"
+#include "ui/Tdialogresponse.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -47,7 +47,7 @@ public:
         ColourScheme colours;
         QString shortName = QStringLiteral("Vantix4"); // branding
         QString homePage;
-        int autoRefreshSeconds = 0; // VX_AUTOREFRESH
+        int autoRefreshSeconds = 0;      // VX_AUTOREFRESH
         bool clearListOnLanQuery = true; // VX_CLEARLIST
         bool closeToTray = false;
         QString quickToolsText = QStringLiteral("127.0.0.1:27960"); // VX_QUICKTOOLSIP

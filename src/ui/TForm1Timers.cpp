@@ -38,8 +38,9 @@ void TForm1::interfaceTick()
         QString text = QStringLiteral("UDP queue:") + QString::number(queue) + QStringLiteral(" packets ");
         if (debugMode() && m_query)
             text += QStringLiteral(" (ping cache ") + QString::number(m_query->pingCacheCount()) +
-                    QStringLiteral(") | ") + QString::number(m_query->busyParsers()) + QStringLiteral(" of ") +
-                    QString::number(m_query->parserCount()) + QStringLiteral(" parsers busy");
+                    QStringLiteral(") | ") + QString::number(m_query->busyParsers()) +
+                    QStringLiteral(" of ") + QString::number(m_query->parserCount()) +
+                    QStringLiteral(" parsers busy");
         m_panelText[3]->setText(text);
         m_progress->setValue(std::max(0, m_progress->maximum() - queue));
     } catch (...) {

@@ -8,8 +8,8 @@ TStatusWindow TStatusWindow::processing(const QString &callerText, int position,
     TStatusWindow r;
     r.shown = total != -1;
     r.title = QStringLiteral("Processing...");
-    r.lines << callerText + QLatin1Char(' ') + QString::number(position) + QLatin1Char('/') + QString::number(total) +
-                   QStringLiteral(" servers");
+    r.lines << callerText + QLatin1Char(' ') + QString::number(position) + QLatin1Char('/') +
+                   QString::number(total) + QStringLiteral(" servers");
     r.total = total;
     r.position = position;
     return r;
@@ -21,11 +21,11 @@ TStatusWindow TStatusWindow::filtering(const QString &word, int position, int to
     r.shown = total != -1;
     r.title = QStringLiteral("Filtering - please wait");
     if (word == QLatin1String("Moving"))
-        r.lines << QStringLiteral("Moving Servers. ") + QString::number(total - position) + QStringLiteral(" done ") +
-                       QString::number(position) + QStringLiteral(" pending");
+        r.lines << QStringLiteral("Moving Servers. ") + QString::number(total - position) +
+                       QStringLiteral(" done ") + QString::number(position) + QStringLiteral(" pending");
     else
-        r.lines << word + QLatin1Char(' ') + QString::number(position) + QLatin1Char('/') + QString::number(total) +
-                       QStringLiteral(" servers");
+        r.lines << word + QLatin1Char(' ') + QString::number(position) + QLatin1Char('/') +
+                       QString::number(total) + QStringLiteral(" servers");
     r.total = total;
     r.position = position;
     return r;
@@ -36,7 +36,8 @@ TStatusWindow TStatusWindow::clearing(int total, int position)
     TStatusWindow r;
     r.shown = total != -1;
     r.title = QStringLiteral("Clearing List...");
-    r.lines << QStringLiteral("Flushing the memory of ") + QString::number(total) + QStringLiteral(" server nodes");
+    r.lines << QStringLiteral("Flushing the memory of ") + QString::number(total) +
+                   QStringLiteral(" server nodes");
     r.total = total;
     r.position = position;
     return r;

@@ -25,7 +25,8 @@ QLabel *text(const QString &t, QWidget *parent)
 
 } // namespace
 
-Tdialog::Tdialog(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog)
+Tdialog::Tdialog(QWidget *parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog)
 {
     setObjectName(QStringLiteral("Tdialog"));
     setStyleSheet(QStringLiteral("QWidget#dialog_strip { background: #1f3f7f; }"
@@ -162,7 +163,8 @@ void Tdialog::buildPanels()
     };
 
     namePanel(QStringLiteral("serverlist_add"), ServerlistAdd, QStringLiteral(" :: Add a new serverlist"),
-              QStringLiteral("Please enter a name for the new serverlist "), QStringLiteral("My First Serverlist"));
+              QStringLiteral("Please enter a name for the new serverlist "),
+              QStringLiteral("My First Serverlist"));
     confirm(QStringLiteral("serverlist_del"), ServerlistDel, QStringLiteral(" :: Delete serverlist "),
             QStringLiteral("Are you sure you want to delete this serverlist?"));
     {
@@ -176,15 +178,19 @@ void Tdialog::buildPanels()
         p.edit->setEchoMode(QLineEdit::Password);
         p.check = new QCheckBox(QStringLiteral("Save password for this server"), p.widget);
         lay(p)->addWidget(p.check);
-        lay(p)->addWidget(text(QStringLiteral("... or click Cancel to stop the join-game attempt"), p.widget));
+        lay(p)->addWidget(
+            text(QStringLiteral("... or click Cancel to stop the join-game attempt"), p.widget));
         m_panels[QStringLiteral("password_prompt")] = p;
     }
-    hostPanel(QStringLiteral("p2p_addip_allow"), P2pAddipAllow, QStringLiteral(" :: Auto Accept Peer to Peer access"),
+    hostPanel(QStringLiteral("p2p_addip_allow"), P2pAddipAllow,
+              QStringLiteral(" :: Auto Accept Peer to Peer access"),
               QStringLiteral("Add an IP to the P2P listing : "));
-    hostPanel(QStringLiteral("p2p_addip_deny"), P2pAddipDeny, QStringLiteral(" :: Auto Deny Peer to Peer access"),
+    hostPanel(QStringLiteral("p2p_addip_deny"), P2pAddipDeny,
+              QStringLiteral(" :: Auto Deny Peer to Peer access"),
               QStringLiteral("Add an IP to the P2P listing : "));
     {
-        Panel &p = addPanel(QStringLiteral("p2p_popup"), P2pPopup, QStringLiteral(" :: Incoming P2P request"));
+        Panel &p =
+            addPanel(QStringLiteral("p2p_popup"), P2pPopup, QStringLiteral(" :: Incoming P2P request"));
         m_p2pRequester = text(QString(), p.widget);
         m_p2pAction = text(QString(), p.widget);
         lay(p)->addWidget(m_p2pRequester);
@@ -203,7 +209,8 @@ void Tdialog::buildPanels()
         m_panels[QStringLiteral("p2p_popup")] = p;
     }
     {
-        Panel &p = addPanel(QStringLiteral("panel_p2pchooseusers"), P2pChooseUsers, QStringLiteral(" :: Send P2P Command"));
+        Panel &p = addPanel(QStringLiteral("panel_p2pchooseusers"), P2pChooseUsers,
+                            QStringLiteral(" :: Send P2P Command"));
         lay(p)->addWidget(text(QStringLiteral("Send P2P command to the following users only : "), p.widget));
         m_users = new QListWidget(p.widget);
         m_users->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -216,45 +223,53 @@ void Tdialog::buildPanels()
     confirm(QStringLiteral("filter_del"), FilterDel, QStringLiteral(" :: Delete Filter"),
             QStringLiteral("Are you sure you want to delete this filter?"));
     namePanel(QStringLiteral("filter_rename"), FilterRename, QStringLiteral(" :: Rename Filter"),
-              QStringLiteral("Please enter in the new name for this filter"), QStringLiteral("My First Renamed Filter"));
+              QStringLiteral("Please enter in the new name for this filter"),
+              QStringLiteral("My First Renamed Filter"));
     namePanel(QStringLiteral("serverlist_rename"), ServerlistRename, QStringLiteral(" :: Rename Serverlist"),
               QStringLiteral("Please enter in the new name for this serverlist"),
               QStringLiteral("My First Renamed Serverlist"));
     confirm(QStringLiteral("join_selectedserver"), JoinSelectedServer, QStringLiteral(" :: Join Server"),
             QStringLiteral("Do you wish to connect to this server as well?"));
-    matchPanel(QStringLiteral("search_hostname"), SearchHostname, QStringLiteral(" :: Search Current Serverlist"),
-               QStringLiteral("Search for a hostname ..."), QStringLiteral("Tip : Pressing F3 repeats this search "), true);
+    matchPanel(QStringLiteral("search_hostname"), SearchHostname,
+               QStringLiteral(" :: Search Current Serverlist"), QStringLiteral("Search for a hostname ..."),
+               QStringLiteral("Tip : Pressing F3 repeats this search "), true);
     matchPanel(QStringLiteral("add_buddy"), AddBuddy, QStringLiteral(" :: Add a Buddy"),
                QStringLiteral("Please enter in the buddy's name or clan tag"),
                QStringLiteral("Tip : Partial matches are case in-sensitive"), false);
     confirm(QStringLiteral("del_buddy"), DelBuddy, QStringLiteral(" :: Remove Buddy"),
             QStringLiteral("Are you sure you want to delete this buddy?"));
     {
-        Panel &p = addPanel(QStringLiteral("joingame_notify"), JoingameNotify, QStringLiteral(" :: Join Game System"));
+        Panel &p = addPanel(QStringLiteral("joingame_notify"), JoingameNotify,
+                            QStringLiteral(" :: Join Game System"));
         lay(p)->addWidget(
-            text(QStringLiteral("A space is now available on the server that you wanted to connect to."), p.widget));
+            text(QStringLiteral("A space is now available on the server that you wanted to connect to."),
+                 p.widget));
         lay(p)->addWidget(text(QStringLiteral("Click OK to continue joining the server ... "), p.widget));
         lay(p)->addStretch();
     }
     passwordPanel(QStringLiteral("password_add"), PasswordAdd, QStringLiteral(" :: Add Server Password"));
     passwordPanel(QStringLiteral("password_edit"), PasswordEdit, QStringLiteral(" :: Edit Server Password"));
-    passwordPanel(QStringLiteral("rconpassword_add"), RconpasswordAdd, QStringLiteral(" :: Add Rcon Password"));
-    passwordPanel(QStringLiteral("rconpassword_edit"), RconpasswordEdit, QStringLiteral(" :: Edit Rcon Password"));
+    passwordPanel(QStringLiteral("rconpassword_add"), RconpasswordAdd,
+                  QStringLiteral(" :: Add Rcon Password"));
+    passwordPanel(QStringLiteral("rconpassword_edit"), RconpasswordEdit,
+                  QStringLiteral(" :: Edit Rcon Password"));
     confirm(QStringLiteral("serverlist_clearhistory"), ServerlistClearhistory,
             QStringLiteral(" :: Clear Joined Game History"),
             QStringLiteral("Are you sure you want to clear your server history?"));
     {
         Panel &p = addPanel(QStringLiteral("masterserver_customfilter"), MasterserverCustomfilter,
                             QStringLiteral(" :: Custom Filtering"));
-        auto *promptLabel = text(QStringLiteral("Use the following filter on the master server : "), p.widget);
+        auto *promptLabel =
+            text(QStringLiteral("Use the following filter on the master server : "), p.widget);
         lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, QString(), false);
         promptLabel->setBuddy(p.edit);
         p.edit->setAccessibleName(promptLabel->text().trimmed());
         auto *examples = new QListWidget(p.widget);
-        examples->addItems({QStringLiteral("Examples : "), QStringLiteral("\\gamedir\\hl2mp\\map\\dm_lockdown"),
-                            QStringLiteral("\\gamedir\\cstrike\\map\\de_dust"), QStringLiteral("\\linux\\1\\secure\\1"),
-                            QStringLiteral("\\empty\\1\\full\\1 (not empty & not full)")});
+        examples->addItems(
+            {QStringLiteral("Examples : "), QStringLiteral("\\gamedir\\hl2mp\\map\\dm_lockdown"),
+             QStringLiteral("\\gamedir\\cstrike\\map\\de_dust"), QStringLiteral("\\linux\\1\\secure\\1"),
+             QStringLiteral("\\empty\\1\\full\\1 (not empty & not full)")});
         examples->setSelectionMode(QAbstractItemView::NoSelection);
         examples->setFocusPolicy(Qt::NoFocus);
         lay(p)->addWidget(examples);
@@ -357,7 +372,9 @@ void Tdialog::finish(int result)
     case FilterRename:
         r.text = p.edit->text();
         break;
-    case ServerlistDel: r.text = QString::number(r.index); break;
+    case ServerlistDel:
+        r.text = QString::number(r.index);
+        break;
     case ServerlistRename:
         r.text = p.edit->text();
         r.choice = QString::number(r.index);
@@ -367,8 +384,9 @@ void Tdialog::finish(int result)
         r.choice = p.check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
         break;
     case P2pPopup:
-        r.choice = p.radioA->isChecked() ? QStringLiteral("accept")
-                                         : (p.radioB->isChecked() ? QStringLiteral("deny") : QStringLiteral("prompt"));
+        r.choice = p.radioA->isChecked()
+                       ? QStringLiteral("accept")
+                       : (p.radioB->isChecked() ? QStringLiteral("deny") : QStringLiteral("prompt"));
         break;
     case P2pChooseUsers: {
         QString users;
@@ -390,8 +408,11 @@ void Tdialog::finish(int result)
         r.text = p.edit->text();
         r.choice = p.edit2->text();
         break;
-    case MasterserverCustomfilter: r.text = p.edit->text(); break;
-    default: break;
+    case MasterserverCustomfilter:
+        r.text = p.edit->text();
+        break;
+    default:
+        break;
     }
     hide();
     setResult(result > 0 ? QDialog::Accepted : QDialog::Rejected);
@@ -432,7 +453,8 @@ bool Tdialog::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_header || watched->objectName() == QLatin1String("dialog_strip")) {
         if (event->type() == QEvent::MouseButtonPress) {
             m_dragging = true;
-            m_dragFrom = static_cast<QMouseEvent *>(event)->globalPosition().toPoint() - frameGeometry().topLeft();
+            m_dragFrom =
+                static_cast<QMouseEvent *>(event)->globalPosition().toPoint() - frameGeometry().topLeft();
         } else if (event->type() == QEvent::MouseMove && m_dragging) {
             move(static_cast<QMouseEvent *>(event)->globalPosition().toPoint() - m_dragFrom);
         } else if (event->type() == QEvent::MouseButtonRelease) {

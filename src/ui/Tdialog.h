@@ -108,7 +108,6 @@ private slots:
     void tick();
 
 private:
-
     QStackedWidget *m_stack = nullptr;
     QLabel *m_header = nullptr;
     QToolButton *m_ok = nullptr;

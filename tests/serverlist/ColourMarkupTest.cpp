@@ -22,12 +22,12 @@ TEST(ColourMarkup, Quake3NamesBecomeMarkup)
 {
     const ConvCase cases[] = {
         {"\"^1Red^7Name\"", "<clRed>Red</><clGray>Name</>"},
-        {"\"^xAB\"", "<$000080F9>AB</>"},            // lower case code is upper-cased
-        {"\"abc^1\"", "abc^1"},                      // caret in the last two places is left
+        {"\"^xAB\"", "<$000080F9>AB</>"}, // lower case code is upper-cased
+        {"\"abc^1\"", "abc^1"},           // caret in the last two places is left
         {"\"plain\"", "plain"},
         {"\"\"", ""},
         {"\"^8Hi^9x\"", "<$00067BFF>Hi</><clSilver>x</>"},
-        {"\"^!ab\"", "<clBlack>!ab</>"},             // unknown code keeps its character
+        {"\"^!ab\"", "<clBlack>!ab</>"}, // unknown code keeps its character
         {"\"^[a^]b\"", "<$00BBC0BE>a</><$000B7C7F>b</>"},
     };
     for (const auto &c : cases)
@@ -59,8 +59,8 @@ TEST(ColourMarkup, ParsesRunsAndFallsBackToBase)
 {
     const auto runs = parseMarkup(QStringLiteral("a<clRed>b</>c<clNonsense>d</>e"));
     const QList<MarkupRun> expected{
-        {QStringLiteral("a"), std::nullopt},   {QStringLiteral("b"), colours::Red},
-        {QStringLiteral("c"), std::nullopt},   {QStringLiteral("d"), std::nullopt},
+        {QStringLiteral("a"), std::nullopt}, {QStringLiteral("b"), colours::Red},
+        {QStringLiteral("c"), std::nullopt}, {QStringLiteral("d"), std::nullopt},
         {QStringLiteral("e"), std::nullopt},
     };
     EXPECT_EQ(runs, expected);
@@ -77,7 +77,8 @@ TEST(ColourMarkup, EdgeShapes)
         {QStringLiteral("<b>bold</b>"), {{QStringLiteral("<b>bold</b>"), std::nullopt}}},
         {QStringLiteral("<$000000FF>red"), {{QStringLiteral("red"), colours::Red}}},
         {QStringLiteral("x<clRed"), {{QStringLiteral("x<clRed"), std::nullopt}}},
-        {QStringLiteral("<$00FF0000>1</><clLime>2</>"), {{QStringLiteral("1"), colours::Blue}, {QStringLiteral("2"), colours::Lime}}},
+        {QStringLiteral("<$00FF0000>1</><clLime>2</>"),
+         {{QStringLiteral("1"), colours::Blue}, {QStringLiteral("2"), colours::Lime}}},
         {QString(), {}},
         {QStringLiteral("</>"), {{QStringLiteral("</>"), std::nullopt}}},
     };

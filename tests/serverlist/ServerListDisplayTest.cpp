@@ -112,7 +112,9 @@ TEST(ServerListDisplay, ColumnColours)
     EXPECT_EQ(serverCellStyle(s, ColumnMap, scheme, opt).colour, scheme.mapname);
     EXPECT_EQ(serverCellStyle(s, ColumnType, scheme, opt).colour, scheme.normal);
     EXPECT_EQ(serverCellStyle(s, ColumnCountry, scheme, opt).colour, scheme.normal);
-    for (auto [ping, colour] : {std::pair{74, scheme.pingOk}, {75, scheme.pingHigh}, {199, scheme.pingHigh},
+    for (auto [ping, colour] : {std::pair{74, scheme.pingOk},
+                                {75, scheme.pingHigh},
+                                {199, scheme.pingHigh},
                                 {200, scheme.pingBad}}) {
         s.ping = ping;
         EXPECT_EQ(serverCellStyle(s, ColumnPing, scheme, opt).colour, colour) << ping;
@@ -137,21 +139,44 @@ TEST(ServerListDisplay, SortRulesPerColumn)
         const char *what;
     };
     const Case cases[] = {
-        {ColumnIp, [](Tserverdata &s) { s.ip = "9.0.0.1"; }, [](Tserverdata &s) { s.ip = "10.0.0.2"; }, -1, "ip numeric"},
+        {ColumnIp, [](Tserverdata &s) { s.ip = "9.0.0.1"; }, [](Tserverdata &s) { s.ip = "10.0.0.2"; }, -1,
+         "ip numeric"},
         {ColumnIp, [](Tserverdata &s) { s.port = 1; }, [](Tserverdata &s) { s.port = 2; }, 0, "port ignored"},
-        {ColumnIp, [](Tserverdata &s) { s.ip = "host.name"; }, [](Tserverdata &s) { s.ip = "1.1.1.1"; }, 0, "bad ip"},
-        {ColumnName, [](Tserverdata &s) { s.hostname = "alpha"; }, [](Tserverdata &s) { s.hostname = "BETA"; }, -1, "name ci"},
-        {ColumnName, [](Tserverdata &s) { s.hostname = "Abc"; }, [](Tserverdata &s) { s.hostname = "aBC"; }, 0, "name equal"},
-        {ColumnStatus, [](Tserverdata &s) { s.actplayers = 2; s.maxplayers = 32; },
-         [](Tserverdata &s) { s.actplayers = 3; s.maxplayers = 4; }, -1, "players first"},
-        {ColumnStatus, [](Tserverdata &s) { s.actplayers = 3; s.maxplayers = 16; },
-         [](Tserverdata &s) { s.actplayers = 3; s.maxplayers = 8; }, 1, "then slots"},
-        {ColumnStatus, [](Tserverdata &s) { s.actplayers = -1; }, [](Tserverdata &s) { s.actplayers = 30; }, 0, "unknown"},
-        {ColumnType, [](Tserverdata &s) { s.gametype = "HL"; }, [](Tserverdata &s) { s.gametype = "Q3"; }, -1, "type"},
+        {ColumnIp, [](Tserverdata &s) { s.ip = "host.name"; }, [](Tserverdata &s) { s.ip = "1.1.1.1"; }, 0,
+         "bad ip"},
+        {ColumnName, [](Tserverdata &s) { s.hostname = "alpha"; },
+         [](Tserverdata &s) { s.hostname = "BETA"; }, -1, "name ci"},
+        {ColumnName, [](Tserverdata &s) { s.hostname = "Abc"; }, [](Tserverdata &s) { s.hostname = "aBC"; },
+         0, "name equal"},
+        {ColumnStatus,
+         [](Tserverdata &s) {
+             s.actplayers = 2;
+             s.maxplayers = 32;
+         },
+         [](Tserverdata &s) {
+             s.actplayers = 3;
+             s.maxplayers = 4;
+         },
+         -1, "players first"},
+        {ColumnStatus,
+         [](Tserverdata &s) {
+             s.actplayers = 3;
+             s.maxplayers = 16;
+         },
+         [](Tserverdata &s) {
+             s.actplayers = 3;
+             s.maxplayers = 8;
+         },
+         1, "then slots"},
+        {ColumnStatus, [](Tserverdata &s) { s.actplayers = -1; }, [](Tserverdata &s) { s.actplayers = 30; },
+         0, "unknown"},
+        {ColumnType, [](Tserverdata &s) { s.gametype = "HL"; }, [](Tserverdata &s) { s.gametype = "Q3"; }, -1,
+         "type"},
         {ColumnMap, [](Tserverdata &s) { s.map = "Z"; }, [](Tserverdata &s) { s.map = "a"; }, 1, "map"},
         {ColumnOs, [](Tserverdata &s) { s.ostype = 'w'; }, [](Tserverdata &s) { s.ostype = 'L'; }, 1, "os"},
         {ColumnPing, [](Tserverdata &s) { s.ping = 100; }, [](Tserverdata &s) { s.ping = 99; }, 1, "ping"},
-        {ColumnCountry, [](Tserverdata &s) { s.country = "de"; }, [](Tserverdata &s) { s.country = "GB"; }, -1, "country"},
+        {ColumnCountry, [](Tserverdata &s) { s.country = "de"; }, [](Tserverdata &s) { s.country = "GB"; },
+         -1, "country"},
     };
     for (const auto &c : cases) {
         Tserverdata a = answered("1.1.1.1", 1);

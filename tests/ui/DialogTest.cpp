@@ -54,10 +54,13 @@ TEST(Tdialog, PanelsAnswerWithTheirIdsAndFields)
         {"masterserver_customfilter", 25, " :: Custom Filtering", "\\empty\\1", "\\empty\\1"},
     };
     for (const auto &c : cases) {
-        const auto a = run(d, [&] {
-            d.selectPanel(QLatin1String(c.panel));
-            d.edit(QLatin1String(c.panel))->setText(QLatin1String(c.typed));
-        }, true);
+        const auto a = run(
+            d,
+            [&] {
+                d.selectPanel(QLatin1String(c.panel));
+                d.edit(QLatin1String(c.panel))->setText(QLatin1String(c.typed));
+            },
+            true);
         EXPECT_EQ(a.result, 1) << c.panel;
         EXPECT_EQ(a.r.type, c.id) << c.panel;
         EXPECT_EQ(a.r.text, QLatin1String(c.text)) << c.panel;
@@ -69,43 +72,57 @@ TEST(Tdialog, PanelsAnswerWithTheirIdsAndFields)
     d.edit(QStringLiteral("serverlist_add"))->setText(QStringLiteral("My First Serverlist"));
     d.selectPanel(QStringLiteral("filter_rename"));
 
-    const auto pw = run(d, [&] {
-        d.selectPanel(QStringLiteral("password_prompt"));
-        d.edit(QStringLiteral("password_prompt"))->setText(QStringLiteral("secret"));
-        d.findChild<QCheckBox *>()->setChecked(true);
-    }, true);
+    const auto pw = run(
+        d,
+        [&] {
+            d.selectPanel(QStringLiteral("password_prompt"));
+            d.edit(QStringLiteral("password_prompt"))->setText(QStringLiteral("secret"));
+            d.findChild<QCheckBox *>()->setChecked(true);
+        },
+        true);
     EXPECT_EQ(pw.r.type, 3);
     EXPECT_EQ(pw.r.text, QStringLiteral("secret"));
     EXPECT_EQ(pw.r.choice, QStringLiteral("1"));
 
-    const auto store = run(d, [&] {
-        d.selectPanel(QStringLiteral("rconpassword_edit"));
-        d.edit(QStringLiteral("rconpassword_edit"))->setText(QStringLiteral("1.2.3.4:27015"));
-        d.secondEdit(QStringLiteral("rconpassword_edit"))->setText(QStringLiteral("pw"));
-    }, true);
+    const auto store = run(
+        d,
+        [&] {
+            d.selectPanel(QStringLiteral("rconpassword_edit"));
+            d.edit(QStringLiteral("rconpassword_edit"))->setText(QStringLiteral("1.2.3.4:27015"));
+            d.secondEdit(QStringLiteral("rconpassword_edit"))->setText(QStringLiteral("pw"));
+        },
+        true);
     EXPECT_EQ(store.r.type, 23);
     EXPECT_EQ(store.r.text, QStringLiteral("1.2.3.4:27015"));
     EXPECT_EQ(store.r.choice, QStringLiteral("pw"));
 
-    const auto del = run(d, [&] {
-        d.selectPanel(QStringLiteral("serverlist_del"), QStringLiteral("Clan Wars"));
-        d.response().index = 4;
-    }, true);
+    const auto del = run(
+        d,
+        [&] {
+            d.selectPanel(QStringLiteral("serverlist_del"), QStringLiteral("Clan Wars"));
+            d.response().index = 4;
+        },
+        true);
     EXPECT_EQ(del.r.type, 2);
     EXPECT_EQ(del.r.index, 4);
     EXPECT_EQ(del.r.text, QStringLiteral("4"));
     EXPECT_EQ(d.header()->text(), QStringLiteral(" :: Delete serverlist Clan Wars"));
 
-    const auto search = run(d, [&] { d.selectPanel(QStringLiteral("search_hostname")); }, true);
+    const auto search = run(
+        d, [&] { d.selectPanel(QStringLiteral("search_hostname")); }, true);
     EXPECT_EQ(search.r.choice, QStringLiteral("substring"));
 
-    const auto unknown = run(d, [&] { d.selectPanel(QStringLiteral("nonsense")); }, true);
+    const auto unknown = run(
+        d, [&] { d.selectPanel(QStringLiteral("nonsense")); }, true);
     EXPECT_EQ(unknown.r.type, 0);
 
-    const auto cancelled = run(d, [&] {
-        d.selectPanel(QStringLiteral("panel_addip"));
-        d.edit(QStringLiteral("panel_addip"))->setText(QStringLiteral("9.9.9.9"));
-    }, false);
+    const auto cancelled = run(
+        d,
+        [&] {
+            d.selectPanel(QStringLiteral("panel_addip"));
+            d.edit(QStringLiteral("panel_addip"))->setText(QStringLiteral("9.9.9.9"));
+        },
+        false);
     EXPECT_EQ(cancelled.result, -1);
     EXPECT_EQ(cancelled.r.type, 8);
     EXPECT_EQ(cancelled.r.text, QStringLiteral("9.9.9.9"));

@@ -75,11 +75,11 @@ TEST(MainWindow, HasTheNamedWidgets)
 {
     Window w;
     TForm1 &f = *w.form;
-    for (const char *name : {"serverlist", "dockpanel_debug", "dockpanel_debug_rich", "dockpanel_debugcontrols",
-                             "debugmode", "debug_logtofile", "debug_showudpin", "debug_showudpout",
-                             "debug_smartquery", "toolbar_mainpanel", "toolbar_quicktools",
-                             "toolbar_quicktools_editbox", "dockpanel_players", "dockpanel_players_panel",
-                             "playericon_1", "playericon_32", "unfiltered", "filtered", "notqueried"})
+    for (const char *name :
+         {"serverlist", "dockpanel_debug", "dockpanel_debug_rich", "dockpanel_debugcontrols", "debugmode",
+          "debug_logtofile", "debug_showudpin", "debug_showudpout", "debug_smartquery", "toolbar_mainpanel",
+          "toolbar_quicktools", "toolbar_quicktools_editbox", "dockpanel_players", "dockpanel_players_panel",
+          "playericon_1", "playericon_32", "unfiltered", "filtered", "notqueried"})
         EXPECT_NE(f.findChild<QWidget *>(QLatin1String(name)), nullptr) << name;
     EXPECT_EQ(f.timerInterface()->interval(), 200);
     EXPECT_TRUE(f.timerAttract()->isActive());
@@ -94,12 +94,13 @@ TEST(MainWindow, StartupLogAndCommandLine)
     Window w({QStringLiteral("-timer_interface"), QStringLiteral("50"), QStringLiteral("-notimers"),
               QStringLiteral("vantix://join-1.2.3.4:27960")});
     const QString log = w.form->debugPanel()->output()->toPlainText();
-    for (const char *line : {"Vantix CVS Revision 1.91 build#123 initialising...", "Checking Primary Command line options",
-                             "Binding to specific (0) network adapter", "Startup Variables initiated OK",
-                             "Helper Classes initiated OK", "VUDP initiated OK", "Nodes initiated OK",
-                             "Primary Startup Procedures Complete.. Activating Interfaces",
-                             "Checking Tertiary Command line options", "Commandline processing : -notimers",
-                             " [!] URL PROTOCOL DETECTED"})
+    for (const char *line :
+         {"Vantix CVS Revision 1.91 build#123 initialising...", "Checking Primary Command line options",
+          "Binding to specific (0) network adapter", "Startup Variables initiated OK",
+          "Helper Classes initiated OK", "VUDP initiated OK", "Nodes initiated OK",
+          "Primary Startup Procedures Complete.. Activating Interfaces",
+          "Checking Tertiary Command line options", "Commandline processing : -notimers",
+          " [!] URL PROTOCOL DETECTED"})
         EXPECT_TRUE(log.contains(QLatin1String(line))) << line;
     EXPECT_LT(log.indexOf(QLatin1String("Helper Classes")), log.indexOf(QLatin1String("VUDP initiated")));
     EXPECT_EQ(w.form->timerInterface()->interval(), 50);
@@ -195,7 +196,8 @@ TEST(MainWindow, ScreenshotWithServers)
                 std::make_unique<Tserverdata>(Tserverdata::masterPlaceholder(ip, 27960 + i, "Q3")));
         else
             f.serverListModel()->feed().singleUpdate(
-                answered(ip, 27960 + i, i % 17, 20 + (i * 37) % 250, name.constData(), ccs[i % 8]), i % 4 != 0);
+                answered(ip, 27960 + i, i % 17, 20 + (i * 37) % 250, name.constData(), ccs[i % 8]),
+                i % 4 != 0);
     }
     f.serverListModel()->flushUpdates();
     f.serverList()->expandAll();
@@ -224,7 +226,8 @@ TEST(MainWindow, HistoryOfJoinedServers)
     const QByteArray data = f.readAll();
     EXPECT_EQ(data.count("\r\n"), 1);
     const QByteArray sep(1, char(0xFF));
-    EXPECT_TRUE(data.startsWith("1" + sep + "10.1.1.1" + sep + "27960" + sep + "Joined" + sep + "3" + sep + "16"));
+    EXPECT_TRUE(
+        data.startsWith("1" + sep + "10.1.1.1" + sep + "27960" + sep + "Joined" + sep + "3" + sep + "16"));
     EXPECT_TRUE(data.contains(sep + "dl" + sep + "40" + sep + "DE" + sep));
     f.close();
     s->clear_previously_joined(false);

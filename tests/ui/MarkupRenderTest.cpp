@@ -43,13 +43,21 @@ TEST(MarkupRender, DebugLinesUseTheLevelColours)
 {
     EXPECT_EQ(DebugPanel::formatLine(1, QStringLiteral("careful"), QStringLiteral("12:00")),
               QStringLiteral("12:00 [!] careful"));
-    EXPECT_EQ(DebugPanel::formatLine(2, QStringLiteral("done"), QStringLiteral("12:00")), QStringLiteral("12:00 done"));
+    EXPECT_EQ(DebugPanel::formatLine(2, QStringLiteral("done"), QStringLiteral("12:00")),
+              QStringLiteral("12:00 done"));
     DebugPanel panel;
     panel.setColourScheme(ColourScheme());
     panel.appendLine(1, QStringLiteral("alert"));
     panel.appendLine(2, QStringLiteral("milestone"));
     auto colourOf = [&](int block) {
-        return panel.output()->document()->findBlockByNumber(block).begin().fragment().charFormat().foreground().color();
+        return panel.output()
+            ->document()
+            ->findBlockByNumber(block)
+            .begin()
+            .fragment()
+            .charFormat()
+            .foreground()
+            .color();
     };
     EXPECT_EQ(colourOf(0), QColor(255, 0, 0));
     EXPECT_EQ(colourOf(1), QColor(0, 128, 0));
@@ -90,11 +98,48 @@ TEST(ServerListView, CopyToClipboard)
     const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].contains(QStringLiteral("Vantix 4 report for all servers in list \"Favourites\"")));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("\x03" "1,0 There are\x03" "4,02\x03" "1,0 active servers [")));
-    EXPECT_TRUE(lines[1].contains(QStringLiteral("4,060\x03" "1,0mean, low\x03" "4,040/80 [1 (50%)")));
-    EXPECT_TRUE(lines[2].contains(QStringLiteral("\x03" "4,03\x03" "1,0 active players out of\x03" "4,016")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("\x03"
+                                                   "1,0 There are\x03"
+                                                   "4,02\x03"
+                                                   "1,0 active servers [")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("4,060\x03"
+                                                 "1,0mean, low\x03"
+                                                 "4,040/80 [1 (50%)")));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("\x03"
+                                                 "4,03\x03"
+                                                 "1,0 active players out of\x03"
+                                                 "4,016")));
     // Deleting the selection removes those rows only.
     view.deleteSelected();
     EXPECT_EQ(model.childCount(ServerCategory::Filtered), 1);
     EXPECT_EQ(model.find_server_node("10.0.0.1", 27960), nullptr);
+}
+
+TEST(ServerListView, HeaderClicksFlipTheDirectionAndWaitForAnIdleQueue)
+{
+    ServerListModel model;
+    ServerListView view;
+    view.setServerModel(&model);
+    model.setSortState(-1, Qt::AscendingOrder);
+    bool idle = true;
+    view.setSendQueueEmpty([&idle] { return idle; });
+    view.headerClicked(ColumnPing);
+    EXPECT_EQ(model.sortColumn(), int(ColumnPing));
+    EXPECT_EQ(model.sortOrder(), Qt::AscendingOrder);
+    // A different column after an ascending sort sorts descending.
+    view.headerClicked(ColumnName);
+    EXPECT_EQ(model.sortColumn(), int(ColumnName));
+    EXPECT_EQ(model.sortOrder(), Qt::DescendingOrder);
+    view.headerClicked(ColumnName);
+    EXPECT_EQ(model.sortOrder(), Qt::AscendingOrder);
+    // Busy without live sorting: refused, with a message.
+    idle = false;
+    view.headerClicked(ColumnMap);
+    EXPECT_EQ(model.sortColumn(), int(ColumnName));
+    EXPECT_NE(view.findChild<QWidget *>(QStringLiteral("serverlist_sortrefused")), nullptr);
+    ServerListOptions live;
+    live.liveSort = true;
+    model.setOptions(live);
+    view.headerClicked(ColumnMap);
+    EXPECT_EQ(model.sortColumn(), int(ColumnMap));
 }

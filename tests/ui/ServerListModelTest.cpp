@@ -103,7 +103,8 @@ TEST_F(Fixture, ListUpdateFilesServersAndDropsStrangers)
     model.flushUpdates();
     EXPECT_EQ(column0(model, Cat::Unfiltered),
               (QStringList{QStringLiteral("10.0.0.1:27960"), QStringLiteral("10.0.0.2:27960")}));
-    EXPECT_EQ(model.index(1, 6, model.categoryIndex(Cat::Unfiltered)).data().toString(), QStringLiteral("042"));
+    EXPECT_EQ(model.index(1, 6, model.categoryIndex(Cat::Unfiltered)).data().toString(),
+              QStringLiteral("042"));
 }
 
 TEST_F(Fixture, SingleUpdateAddsNewServersAndRulesAndPlayersMerge)
@@ -131,7 +132,8 @@ TEST_F(Fixture, SingleUpdateAddsNewServersAndRulesAndPlayersMerge)
     EXPECT_EQ(s->resplayers, 2);
     ASSERT_EQ(s->rules.size(), 1u);
     EXPECT_EQ(s->players.size(), 2u);
-    EXPECT_EQ(model.index(0, 2, model.categoryIndex(Cat::Filtered)).data().toString(), QStringLiteral("01/08-2"));
+    EXPECT_EQ(model.index(0, 2, model.categoryIndex(Cat::Filtered)).data().toString(),
+              QStringLiteral("01/08-2"));
 }
 
 TEST_F(Fixture, PlacementWithAndWithoutLiveSort)
@@ -142,7 +144,8 @@ TEST_F(Fixture, PlacementWithAndWithoutLiveSort)
     model.feed().listUpdate(answered("1.0.0.1", 1, 30), true, true);
     model.feed().listUpdate(answered("1.0.0.2", 1, 10), true, true);
     model.flushUpdates();
-    EXPECT_EQ(column0(model, Cat::Filtered), (QStringList{QStringLiteral("1.0.0.2:1"), QStringLiteral("1.0.0.1:1")}));
+    EXPECT_EQ(column0(model, Cat::Filtered),
+              (QStringList{QStringLiteral("1.0.0.2:1"), QStringLiteral("1.0.0.1:1")}));
 
     ServerListOptions opt;
     opt.liveSort = true;
@@ -150,8 +153,9 @@ TEST_F(Fixture, PlacementWithAndWithoutLiveSort)
     model.setSortState(ColumnPing, Qt::DescendingOrder);
     model.feed().listUpdate(answered("1.0.0.3", 1, 20), true, true);
     model.flushUpdates();
-    EXPECT_EQ(column0(model, Cat::Filtered),
-              (QStringList{QStringLiteral("1.0.0.1:1"), QStringLiteral("1.0.0.3:1"), QStringLiteral("1.0.0.2:1")}));
+    EXPECT_EQ(
+        column0(model, Cat::Filtered),
+        (QStringList{QStringLiteral("1.0.0.1:1"), QStringLiteral("1.0.0.3:1"), QStringLiteral("1.0.0.2:1")}));
 }
 
 TEST_F(Fixture, SortRulesAndNotQueriedKeepsArrivalOrder)
@@ -187,11 +191,14 @@ TEST_F(Fixture, SortRulesAndNotQueriedKeepsArrivalOrder)
         model.sort(c.column, c.order);
         EXPECT_EQ(column0(model, Cat::Filtered), c.expected) << c.column << " " << int(c.order);
         EXPECT_EQ(column0(model, Cat::NotQueried),
-                  (QStringList{QStringLiteral("5.0.0.1:1"), QStringLiteral("3.0.0.1:1"), QStringLiteral("4.0.0.1:1")}));
+                  (QStringList{QStringLiteral("5.0.0.1:1"), QStringLiteral("3.0.0.1:1"),
+                               QStringLiteral("4.0.0.1:1")}));
     }
     // The sort column is painted.
-    EXPECT_TRUE(model.index(0, ColumnStatus, model.categoryIndex(Cat::Filtered)).data(Qt::BackgroundRole).isValid());
-    EXPECT_FALSE(model.index(0, ColumnPing, model.categoryIndex(Cat::Filtered)).data(Qt::BackgroundRole).isValid());
+    EXPECT_TRUE(
+        model.index(0, ColumnStatus, model.categoryIndex(Cat::Filtered)).data(Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(
+        model.index(0, ColumnPing, model.categoryIndex(Cat::Filtered)).data(Qt::BackgroundRole).isValid());
 }
 
 TEST_F(Fixture, SortAgreesWithPairwiseRuleOnEveryColumn)
@@ -216,7 +223,8 @@ TEST_F(Fixture, SortAgreesWithPairwiseRuleOnEveryColumn)
             const auto nodes = model.serverNodes(Cat::Unfiltered);
             for (std::size_t i = 1; i < nodes.size(); ++i) {
                 const int c = compareServers(*nodes[i - 1]->data.server, *nodes[i]->data.server, column);
-                EXPECT_TRUE(order == Qt::AscendingOrder ? c <= 0 : c >= 0) << "column " << column << " row " << i;
+                EXPECT_TRUE(order == Qt::AscendingOrder ? c <= 0 : c >= 0)
+                    << "column " << column << " row " << i;
             }
         }
     }
@@ -229,8 +237,9 @@ TEST_F(Fixture, DeleteMoveAndClear)
         nodes.push_back(model.add_server_node(Cat::Filtered, answered("2.0.0." + QByteArray::number(i), 1)));
     QPersistentModelIndex keep = model.indexForNode(nodes[5], 3);
     model.deleteNodes({nodes[1], nodes[2], nodes[4]});
-    EXPECT_EQ(column0(model, Cat::Filtered),
-              (QStringList{QStringLiteral("2.0.0.0:1"), QStringLiteral("2.0.0.3:1"), QStringLiteral("2.0.0.5:1")}));
+    EXPECT_EQ(
+        column0(model, Cat::Filtered),
+        (QStringList{QStringLiteral("2.0.0.0:1"), QStringLiteral("2.0.0.3:1"), QStringLiteral("2.0.0.5:1")}));
     EXPECT_EQ(keep.row(), 2);
     EXPECT_EQ(model.find_server_node("2.0.0.1", 1), nullptr);
 
@@ -241,15 +250,16 @@ TEST_F(Fixture, DeleteMoveAndClear)
     model.add_server_node(Cat::NotQueried, placeholder("7.7.7.7", 7));
     model.moveServerNodes({nodes[3], nodes[5]}, model.categoryNode(Cat::NotQueried),
                           ServerListModel::DropPosition::Before);
-    EXPECT_EQ(column0(model, Cat::NotQueried),
-              (QStringList{QStringLiteral("2.0.0.3:1"), QStringLiteral("2.0.0.5:1"), QStringLiteral("7.7.7.7:7")}));
+    EXPECT_EQ(
+        column0(model, Cat::NotQueried),
+        (QStringList{QStringLiteral("2.0.0.3:1"), QStringLiteral("2.0.0.5:1"), QStringLiteral("7.7.7.7:7")}));
     EXPECT_EQ(keep.row(), 1);
     EXPECT_EQ(keep.parent().row(), int(Cat::NotQueried));
     // Below a row.
     model.moveServerNodes({nodes[0]}, nodes[5], ServerListModel::DropPosition::After);
     EXPECT_EQ(column0(model, Cat::NotQueried),
-              (QStringList{QStringLiteral("2.0.0.3:1"), QStringLiteral("2.0.0.5:1"), QStringLiteral("2.0.0.0:1"),
-                           QStringLiteral("7.7.7.7:7")}));
+              (QStringList{QStringLiteral("2.0.0.3:1"), QStringLiteral("2.0.0.5:1"),
+                           QStringLiteral("2.0.0.0:1"), QStringLiteral("7.7.7.7:7")}));
     model.clearCategory(Cat::Filtered);
     EXPECT_EQ(model.serverCount(), 4);
     model.clear_list();
@@ -260,8 +270,9 @@ TEST_F(Fixture, DeleteMoveAndClear)
 TEST_F(Fixture, FloodIsAppliedInFewSignals)
 {
     for (int i = 0; i < 1000; ++i)
-        model.feed().addServer(Cat::NotQueried, placeholder("3.0." + QByteArray::number(i / 250) + "." +
-                                                                QByteArray::number(i % 250), 27960));
+        model.feed().addServer(
+            Cat::NotQueried,
+            placeholder("3.0." + QByteArray::number(i / 250) + "." + QByteArray::number(i % 250), 27960));
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
@@ -272,9 +283,10 @@ TEST_F(Fixture, FloodIsAppliedInFewSignals)
     inserted.clear();
     changed.clear();
     for (int i = 0; i < 1000; ++i)
-        model.feed().listUpdate(answered("3.0." + QByteArray::number(i / 250) + "." + QByteArray::number(i % 250),
-                                         27960, i % 300),
-                                i % 2 == 0, true);
+        model.feed().listUpdate(
+            answered("3.0." + QByteArray::number(i / 250) + "." + QByteArray::number(i % 250), 27960,
+                     i % 300),
+            i % 2 == 0, true);
     model.flushUpdates();
     EXPECT_EQ(layout.count(), 1);
     EXPECT_EQ(inserted.count(), 0);
@@ -301,7 +313,8 @@ TEST_F(Fixture, ThreadedFloodWhilePainting)
     QThread *producer = QThread::create([this] {
         for (int round = 0; round < 20; ++round)
             for (int i = 0; i < 200; ++i)
-                model.feed().listUpdate(answered("4.0.0." + QByteArray::number(i), 1, round), (i + round) % 2, false);
+                model.feed().listUpdate(answered("4.0.0." + QByteArray::number(i), 1, round), (i + round) % 2,
+                                        false);
     });
     producer->start();
     while (!producer->isFinished()) {

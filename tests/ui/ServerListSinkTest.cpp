@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Captured replies through the real parser pool into the list, the way the
 // program wires them.
+#include "serverlist/gui/ServerListSink.h"
 #include "parsing/ParserPool.h"
 #include "serverlist/gui/ServerListModel.h"
-#include "serverlist/gui/ServerListSink.h"
 #include "support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@ using namespace vantix;
 
 namespace {
 
-IdentifiedPacket typed(const char *type, const QByteArray &data, PacketSource source, const char *ip, int port,
-                       int ping)
+IdentifiedPacket typed(const char *type, const QByteArray &data, PacketSource source, const char *ip,
+                       int port, int ping)
 {
     IdentifiedPacket p;
     p.packet = std::make_unique<Tpacket>();
@@ -32,8 +32,7 @@ IdentifiedPacket typed(const char *type, const QByteArray &data, PacketSource so
     return p;
 }
 
-template <typename Pred>
-bool pumpUntil(Pred done)
+template <typename Pred> bool pumpUntil(Pred done)
 {
     QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired()) {
@@ -60,17 +59,18 @@ TEST(ServerListSink, CapturedRepliesFillTheList)
     Wiring w;
     w.model.setBatchInterval(10);
     for (int port : {27960, 27961, 27962})
-        w.model.add_server_node(ServerCategory::NotQueried,
-                                std::make_unique<Tserverdata>(Tserverdata::masterPlaceholder("127.0.0.1", port, "Q3")));
+        w.model.add_server_node(
+            ServerCategory::NotQueried,
+            std::make_unique<Tserverdata>(Tserverdata::masterPlaceholder("127.0.0.1", port, "Q3")));
     {
         ParserPool pool(w.sink);
-        pool.consume(typed("q3", test::readData("captures/oa-getstatus.bin"), PacketSource::MassQuery, "127.0.0.1",
-                           27960, 23));
-        pool.consume(typed("q3", test::readData("captures/q3p68-getstatus.bin"), PacketSource::Queued, "127.0.0.1",
-                           27961, 140));
+        pool.consume(typed("q3", test::readData("captures/oa-getstatus.bin"), PacketSource::MassQuery,
+                           "127.0.0.1", 27960, 23));
+        pool.consume(typed("q3", test::readData("captures/q3p68-getstatus.bin"), PacketSource::Queued,
+                           "127.0.0.1", 27961, 140));
         // Not in the list and not a direct reply: dropped.
-        pool.consume(typed("q3", test::readData("captures/oa-getstatus.bin"), PacketSource::Queued, "127.0.0.9",
-                           27960, 5));
+        pool.consume(typed("q3", test::readData("captures/oa-getstatus.bin"), PacketSource::Queued,
+                           "127.0.0.9", 27960, 5));
         // A direct reply adds a server of its own.
         pool.consume(typed("q3", test::readData("captures/oa-empty-getstatus.bin"), PacketSource::Direct,
                            "127.0.0.2", 27960, 300));
@@ -99,8 +99,9 @@ TEST(ServerListSink, RulesMergeIsAppliedAfterPendingRepliesAndReturnsTheListedRe
 {
     Wiring w;
     w.model.setBatchInterval(60000); // only the rules merge may flush
-    w.model.add_server_node(ServerCategory::NotQueried,
-                            std::make_unique<Tserverdata>(Tserverdata::masterPlaceholder("10.0.0.1", 27015, "HL")));
+    w.model.add_server_node(
+        ServerCategory::NotQueried,
+        std::make_unique<Tserverdata>(Tserverdata::masterPlaceholder("10.0.0.1", 27015, "HL")));
     auto reply = std::make_unique<Tserverdata>();
     reply->ip = "10.0.0.1";
     reply->port = 27015;

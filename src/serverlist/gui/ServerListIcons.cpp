@@ -89,7 +89,8 @@ QIcon ServerListIcons::flag(const QByteArray &countryCode)
     auto it = m_flags.constFind(code);
     if (it != m_flags.constEnd())
         return *it;
-    const QString path = flagDirectory() + QLatin1Char('/') + QString::fromLatin1(code) + QStringLiteral(".png");
+    const QString path =
+        flagDirectory() + QLatin1Char('/') + QString::fromLatin1(code) + QStringLiteral(".png");
     QIcon icon;
     if (QFileInfo::exists(path))
         icon = QIcon(QPixmap(path));

@@ -29,7 +29,8 @@ ServerListModel::ServerListModel(QObject *parent)
     // gathers whatever else arrives in the next quarter second.
     m_feed.setWakeUp([this] {
         QMetaObject::invokeMethod(
-            this, [this] {
+            this,
+            [this] {
                 if (!m_batchTimer.isActive())
                     m_batchTimer.start();
             },
@@ -187,15 +188,20 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
             if (column == ColumnIp)
                 return expanded ? m_icons->categoryOpen() : m_icons->categoryClosed();
             return {};
-        case CategoryRole: return node->row;
-        case IsServerRole: return false;
-        default: return {};
+        case CategoryRole:
+            return node->row;
+        case IsServerRole:
+            return false;
+        default:
+            return {};
         }
     }
     const Tserverdata &s = *node->data.server;
     switch (role) {
-    case Qt::DisplayRole: return serverCellText(s, column, m_options);
-    case Qt::ForegroundRole: return toQColor(serverCellStyle(s, column, m_scheme, m_options).colour);
+    case Qt::DisplayRole:
+        return serverCellText(s, column, m_options);
+    case Qt::ForegroundRole:
+        return toQColor(serverCellStyle(s, column, m_scheme, m_options).colour);
     case Qt::FontRole:
         if (serverCellStyle(s, column, m_scheme, m_options).bold) {
             QFont f;
@@ -233,9 +239,12 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
         if (column == ColumnName)
             return s.hostname.toString();
         return {};
-    case CategoryRole: return node->parent->row;
-    case IsServerRole: return true;
-    default: return {};
+    case CategoryRole:
+        return node->parent->row;
+    case IsServerRole:
+        return true;
+    default:
+        return {};
     }
 }
 
@@ -491,7 +500,8 @@ void ServerListModel::closeLayout()
                 (child->moveSeq ? taken : kept[std::size_t(c)]).push_back(std::move(child));
             children.clear();
         }
-        std::sort(taken.begin(), taken.end(), [](const auto &a, const auto &b) { return a->moveSeq < b->moveSeq; });
+        std::sort(taken.begin(), taken.end(),
+                  [](const auto &a, const auto &b) { return a->moveSeq < b->moveSeq; });
         for (int c = 0; c < kCategoryCount; ++c) {
             if (!touched[std::size_t(c)])
                 continue;
@@ -565,12 +575,17 @@ void ServerListModel::sortChildren(Node *category)
     case ColumnIp:
     case ColumnStatus:
     case ColumnOs:
-    case ColumnPing: mode = Mode::Number; break;
+    case ColumnPing:
+        mode = Mode::Number;
+        break;
     case ColumnName:
     case ColumnType:
     case ColumnMap:
-    case ColumnCountry: mode = Mode::Ref; break;
-    default: break;
+    case ColumnCountry:
+        mode = Mode::Ref;
+        break;
+    default:
+        break;
     }
     // Player counts beyond a million would overflow the numeric status key:
     // then the digits are compared as text.
@@ -581,7 +596,9 @@ void ServerListModel::sortChildren(Node *category)
                 statusAsDigits = true;
     if (statusAsDigits)
         mode = Mode::Digits;
-    auto upper = [](char c) { return int(static_cast<unsigned char>(c >= 'a' && c <= 'z' ? char(c - 32) : c)); };
+    auto upper = [](char c) {
+        return int(static_cast<unsigned char>(c >= 'a' && c <= 'z' ? char(c - 32) : c));
+    };
     std::vector<Keyed> rows;
     rows.reserve(category->children.size());
     for (auto &child : category->children) {
@@ -596,7 +613,9 @@ void ServerListModel::sortChildren(Node *category)
             k.number = key.value_or(0);
             break;
         }
-        case ColumnName: k.ref = &s.hostname.bytes(); break;
+        case ColumnName:
+            k.ref = &s.hostname.bytes();
+            break;
         case ColumnStatus:
             k.valid = s.actplayers >= 0 && s.maxplayers >= 0;
             if (k.valid && statusAsDigits)
@@ -604,12 +623,23 @@ void ServerListModel::sortChildren(Node *category)
             else if (k.valid)
                 k.number = statusSortNumber(s);
             break;
-        case ColumnType: k.ref = &s.gametype.bytes(); break;
-        case ColumnMap: k.ref = &s.map.bytes(); break;
-        case ColumnOs: k.number = upper(s.servertype) << 8 | upper(s.ostype); break;
-        case ColumnPing: k.number = s.ping; break;
-        case ColumnCountry: k.ref = &s.country.bytes(); break;
-        default: break;
+        case ColumnType:
+            k.ref = &s.gametype.bytes();
+            break;
+        case ColumnMap:
+            k.ref = &s.map.bytes();
+            break;
+        case ColumnOs:
+            k.number = upper(s.servertype) << 8 | upper(s.ostype);
+            break;
+        case ColumnPing:
+            k.number = s.ping;
+            break;
+        case ColumnCountry:
+            k.ref = &s.country.bytes();
+            break;
+        default:
+            break;
         }
         if (k.ref) {
             // Most comparisons end inside the first 24 bytes: compare them
@@ -631,7 +661,8 @@ void ServerListModel::sortChildren(Node *category)
         if (!a.valid || !b.valid)
             return 0; // not comparable: the two keep their order
         switch (mode) {
-        case Mode::Number: return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+        case Mode::Number:
+            return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
         case Mode::Ref:
             if (a.prefix[0] != b.prefix[0])
                 return a.prefix[0] < b.prefix[0] ? -1 : 1;
@@ -642,8 +673,10 @@ void ServerListModel::sortChildren(Node *category)
             if (a.length <= 24 && b.length <= 24) // the prefix was the whole text
                 return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
             return compareServers(*a.node->data.server, *b.node->data.server, column);
-        case Mode::Digits: return compareDigits(a.text, b.text);
-        case Mode::Text: break;
+        case Mode::Digits:
+            return compareDigits(a.text, b.text);
+        case Mode::Text:
+            break;
         }
         return a.text < b.text ? -1 : (b.text < a.text ? 1 : 0);
     };
@@ -772,7 +805,8 @@ void ServerListModel::moveServerNodes(const std::vector<Node *> &nodes, Node *an
     auto &dest = target->children;
     std::size_t at = 0;
     if (!anchor->data.iscategory) {
-        auto it = std::find_if(dest.begin(), dest.end(), [anchor](const auto &c) { return c.get() == anchor; });
+        auto it =
+            std::find_if(dest.begin(), dest.end(), [anchor](const auto &c) { return c.get() == anchor; });
         at = std::size_t(it - dest.begin()) + (position == DropPosition::After ? 1 : 0);
     }
     std::vector<std::unique_ptr<Node>> inserted;
@@ -813,7 +847,8 @@ void ServerListModel::emitDirty()
         const auto [first, last] = range[std::size_t(c)];
         if (last >= 0) {
             const QModelIndex parentIndex = index(c, 0);
-            emit dataChanged(index(first, 0, parentIndex), index(last, ServerListColumnCount - 1, parentIndex));
+            emit dataChanged(index(first, 0, parentIndex),
+                             index(last, ServerListColumnCount - 1, parentIndex));
         }
     }
 }
@@ -955,7 +990,8 @@ void ServerListModel::applyOne(ServerUpdate &u)
         markDirty(node);
         return;
     }
-    case Kind::Add: return;
+    case Kind::Add:
+        return;
     }
 }
 

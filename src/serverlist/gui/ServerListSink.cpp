@@ -19,7 +19,8 @@ void ServerListRecordTarget::updateServerListSingle(ServerPtr record, bool passe
     m_model.flushUpdates();
 }
 
-ServerPtr ServerListRecordTarget::mergeRules(ServerPtr rulesOnly, PacketSource source, const FilterCheck &filter)
+ServerPtr ServerListRecordTarget::mergeRules(ServerPtr rulesOnly, PacketSource source,
+                                             const FilterCheck &filter)
 {
     const FilterCheck none;
     return m_model.mergeRulesNow(std::move(rulesOnly), source == PacketSource::MassQuery ? filter : none,

@@ -122,10 +122,16 @@ void ServerListView::headerClicked(int column)
         return;
     const bool idle = !m_queueEmpty || m_queueEmpty();
     if (!idle && !m_model->options().liveSort) {
-        QMessageBox::information(this, QApplication::applicationName(),
-                                 QStringLiteral("Sorting the list whilst vantix is busy processing packets is not "
-                                                "turned on.\r\nGoto Setup:Visual Settings 1 and turn on 'live "
-                                                "automatic server re-sorting'."));
+        // Not exec(): the engine keeps delivering replies while it is open.
+        auto *box =
+            new QMessageBox(QMessageBox::Information, QApplication::applicationName(),
+                            QStringLiteral("Sorting the list whilst vantix is busy processing packets is not "
+                                           "turned on.\r\nGoto Setup:Visual Settings 1 and turn on 'live "
+                                           "automatic server re-sorting'."),
+                            QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("serverlist_sortrefused"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
         header()->setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
         return;
     }
@@ -245,7 +251,8 @@ void ServerListView::keyPressEvent(QKeyEvent *event)
         deleteSelected();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
         emit querySelectedRequested();
         return;
     }
@@ -336,7 +343,8 @@ void ServerListView::placeRefreshButtons()
         QToolButton *b = m_buttons[std::size_t(c)];
         const QModelIndex i = m_model->categoryIndex(ServerCategory(c));
         QRect row = visualRect(i);
-        if (m_model->childCount(ServerCategory(c)) == 0 || !row.isValid() || !viewport()->rect().intersects(row)) {
+        if (m_model->childCount(ServerCategory(c)) == 0 || !row.isValid() ||
+            !viewport()->rect().intersects(row)) {
             b->hide();
             continue;
         }

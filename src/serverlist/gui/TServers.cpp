@@ -51,7 +51,8 @@ void TServers::set_master_hint(const QByteArray &hint)
     if (m_query)
         m_query->setMasterHint(hint);
     if (debugMode())
-        debugLog(LevelAlert, QStringLiteral("Master hint set to \"") + QString::fromLatin1(hint) + QLatin1Char('"'));
+        debugLog(LevelAlert,
+                 QStringLiteral("Master hint set to \"") + QString::fromLatin1(hint) + QLatin1Char('"'));
 }
 
 void TServers::query(const QByteArray &ip, int port, const QByteArray &gametype, bool queued)
@@ -64,8 +65,10 @@ void TServers::warnIfLong()
 {
     // The node list holds the three categories as well.
     if (m_model->serverCount() + kCategoryCount > 2000)
-        debugLog(LevelAlert,
-                 QStringLiteral("Refreshing a serverlist this long may take a while...Smaller lists are far more efficient"));
+        debugLog(
+            LevelAlert,
+            QStringLiteral(
+                "Refreshing a serverlist this long may take a while...Smaller lists are far more efficient"));
 }
 
 void TServers::resetBuddyStatus()
@@ -163,8 +166,8 @@ ServerListModel::Node *TServers::add_singleserver(const QString &host, int port)
 {
     const QByteArray ip = m_query ? m_query->resolveHost(host) : QByteArray();
     if (ip.isEmpty()) {
-        debugLog(LevelAlert, QStringLiteral("add_singleserver could not send query to ") + host + QLatin1Char(':') +
-                                 QString::number(port));
+        debugLog(LevelAlert, QStringLiteral("add_singleserver could not send query to ") + host +
+                                 QLatin1Char(':') + QString::number(port));
         return nullptr;
     }
     if (port == 0) {
@@ -216,7 +219,8 @@ bool TServers::add_previously_joined(const Tserverdata &s)
                 contents = in.readAll();
         }
     }
-    const QByteArray marker = QByteArray("1") + kSep + s.ip.bytes() + kSep + QByteArray::number(s.port) + kSep;
+    const QByteArray marker =
+        QByteArray("1") + kSep + s.ip.bytes() + kSep + QByteArray::number(s.port) + kSep;
     if (ok && !contents.contains(marker)) {
         QByteArray line = "1";
         auto field = [&line](const QByteArray &v) { line += kSep + v; };
