@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QToolButton>
 
 using namespace vantix;
 
@@ -142,4 +143,36 @@ TEST(ServerListView, HeaderClicksFlipTheDirectionAndWaitForAnIdleQueue)
     model.setOptions(live);
     view.headerClicked(ColumnMap);
     EXPECT_EQ(model.sortColumn(), int(ColumnMap));
+}
+
+TEST(ServerListView, RefreshButtonsFollowTheirCategories)
+{
+    ServerListModel model;
+    ServerListView view;
+    view.setServerModel(&model);
+    view.resize(900, 400);
+    view.show();
+    QApplication::processEvents();
+    for (int c = 0; c < kCategoryCount; ++c)
+        EXPECT_FALSE(view.refreshButton(ServerCategory(c))->isVisible()) << c;
+    auto s = std::make_unique<Tserverdata>(Tserverdata::masterPlaceholder("10.0.0.1", 1, "Q3"));
+    model.add_server_node(ServerCategory::Filtered, std::move(s));
+    QApplication::processEvents();
+    QToolButton *filtered = view.refreshButton(ServerCategory::Filtered);
+    EXPECT_TRUE(filtered->isVisible());
+    EXPECT_EQ(filtered->objectName(), QStringLiteral("filtered"));
+    EXPECT_EQ(filtered->text(), QStringLiteral("Refresh"));
+    EXPECT_EQ(filtered->geometry().top(),
+              view.visualRect(model.categoryIndex(ServerCategory::Filtered)).top());
+    EXPECT_FALSE(view.refreshButton(ServerCategory::NotQueried)->isVisible());
+    // Clicking selects the category and asks for its refresh.
+    ServerCategory asked = ServerCategory::Unfiltered;
+    QObject::connect(&view, &ServerListView::refreshCategoryRequested,
+                     [&asked](ServerCategory c) { asked = c; });
+    filtered->click();
+    EXPECT_EQ(asked, ServerCategory::Filtered);
+    EXPECT_EQ(view.selectedCategory(), ServerCategory::Filtered);
+    model.clearCategory(ServerCategory::Filtered);
+    QApplication::processEvents();
+    EXPECT_FALSE(filtered->isVisible());
 }
