@@ -50,8 +50,9 @@ TEST(ServerSorter, OrderAgreesWithThePairwiseRuleAndIsStable)
                 const int c = compareServers(a, b, column);
                 EXPECT_TRUE(order == Qt::AscendingOrder ? c <= 0 : c >= 0)
                     << "column " << column << " at " << i;
-                if (c == 0 && column != ColumnIp && column != ColumnStatus)
+                if (c == 0 && column != ColumnIp && column != ColumnStatus) {
                     EXPECT_LT(idx[i - 1], idx[i]) << "ties keep their order, column " << column;
+                }
             }
         }
     }
