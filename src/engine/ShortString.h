@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <array>
+#include <cstring>
 #include <string_view>
 
 namespace vantix {
@@ -11,45 +14,66 @@ namespace vantix {
 // files, filters and the list rely on: longer input is cut, never rejected.
 // Bytes are kept as received (Windows-1252 in practice); toString() decodes
 // them as Latin-1, which is how the list and the filters see them.
+//
+// The bytes live inside the record, so building a record with its players
+// and rules costs no allocation per field and a copy is one memcpy.
 template <int N>
 class ShortString
 {
+    static_assert(N > 0 && N < 256, "length is kept in one byte");
+
 public:
     static constexpr int capacity = N;
 
     ShortString() = default;
-    ShortString(const char *text) { assign(QByteArray(text)); }
-    ShortString(const QByteArray &bytes) { assign(bytes); }
-    ShortString(std::string_view bytes) { assign(QByteArray(bytes.data(), qsizetype(bytes.size()))); }
+    ShortString(const char *text) { assign(QByteArrayView(text)); }
+    ShortString(const QByteArray &bytes) { assign(QByteArrayView(bytes)); }
+    ShortString(QByteArrayView bytes) { assign(bytes); }
+    ShortString(std::string_view bytes) { assign(QByteArrayView(bytes.data(), qsizetype(bytes.size()))); }
 
     ShortString &operator=(const QByteArray &bytes)
+    {
+        assign(QByteArrayView(bytes));
+        return *this;
+    }
+    ShortString &operator=(QByteArrayView bytes)
     {
         assign(bytes);
         return *this;
     }
     ShortString &operator=(const char *text)
     {
-        assign(QByteArray(text));
+        assign(QByteArrayView(text));
         return *this;
     }
 
     // Latin-1 in both directions, so any byte survives a round trip.
     static ShortString fromString(const QString &text) { return ShortString(text.toLatin1()); }
-    QString toString() const { return QString::fromLatin1(m_bytes); }
+    QString toString() const { return QString::fromLatin1(m_data.data(), m_size); }
 
-    const QByteArray &bytes() const { return m_bytes; }
-    const char *data() const { return m_bytes.constData(); }
-    int size() const { return int(m_bytes.size()); }
-    bool isEmpty() const { return m_bytes.isEmpty(); }
-    void clear() { m_bytes.clear(); }
+    // A copy of the bytes; view() reads them in place without allocating.
+    QByteArray bytes() const { return QByteArray(m_data.data(), m_size); }
+    QByteArrayView view() const { return QByteArrayView(m_data.data(), m_size); }
+    const char *data() const { return m_data.data(); }
+    int size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    void clear() { m_size = 0; }
 
-    friend bool operator==(const ShortString &a, const ShortString &b) { return a.m_bytes == b.m_bytes; }
-    friend bool operator==(const ShortString &a, const char *b) { return a.m_bytes == b; }
+    friend bool operator==(const ShortString &a, const ShortString &b) { return a.view() == b.view(); }
+    friend bool operator==(const ShortString &a, const char *b) { return a.view() == QByteArrayView(b); }
+    friend bool operator==(const ShortString &a, QByteArrayView b) { return a.view() == b; }
 
 private:
-    void assign(const QByteArray &bytes) { m_bytes = bytes.size() > N ? bytes.left(N) : bytes; }
+    void assign(QByteArrayView bytes)
+    {
+        const auto n = std::min<qsizetype>(bytes.size(), N);
+        if (n > 0)
+            std::memcpy(m_data.data(), bytes.data(), size_t(n));
+        m_size = quint8(n);
+    }
 
-    QByteArray m_bytes;
+    std::array<char, N> m_data{};
+    quint8 m_size = 0;
 };
 
 } // namespace vantix

@@ -16,7 +16,8 @@ std::vector<std::size_t> sortedOrder(const std::vector<const Tserverdata *> &ser
     // row sort would otherwise spend its time rebuilding address keys.
     struct Keyed
     {
-        const QByteArray *ref = nullptr; // a field of the record, compared as it is
+        QByteArrayView ref;            // a field of the record, compared as it is
+        bool hasRef = false;
         quint64 prefix[3] = {0, 0, 0};   // its first 24 bytes upper-cased, big-endian
         qsizetype length = 0;
         QByteArray text;
@@ -70,7 +71,8 @@ std::vector<std::size_t> sortedOrder(const std::vector<const Tserverdata *> &ser
             break;
         }
         case ColumnName:
-            k.ref = &s.hostname.bytes();
+            k.ref = s.hostname.view();
+            k.hasRef = true;
             break;
         case ColumnStatus:
             k.valid = s.actplayers >= 0 && s.maxplayers >= 0;
@@ -80,10 +82,12 @@ std::vector<std::size_t> sortedOrder(const std::vector<const Tserverdata *> &ser
                 k.number = statusSortNumber(s);
             break;
         case ColumnType:
-            k.ref = &s.gametype.bytes();
+            k.ref = s.gametype.view();
+            k.hasRef = true;
             break;
         case ColumnMap:
-            k.ref = &s.map.bytes();
+            k.ref = s.map.view();
+            k.hasRef = true;
             break;
         case ColumnOs:
             k.number = upper(s.servertype) << 8 | upper(s.ostype);
@@ -92,23 +96,24 @@ std::vector<std::size_t> sortedOrder(const std::vector<const Tserverdata *> &ser
             k.number = s.ping;
             break;
         case ColumnCountry:
-            k.ref = &s.country.bytes();
+            k.ref = s.country.view();
+            k.hasRef = true;
             break;
         default:
             break;
         }
-        if (k.ref) {
+        if (k.hasRef) {
             // Most comparisons end inside the first 24 bytes: compare them
             // as three numbers and read the records only on a tie.
             QByteArray joined; // Type is game "/" mod
-            const QByteArray *t = k.ref;
+            QByteArrayView t = k.ref;
             if (column == ColumnType) {
                 joined = s.gametype.bytes() + '/' + s.modtype.bytes();
-                t = &joined;
+                t = joined;
             }
-            k.length = t->size();
+            k.length = t.size();
             for (int i = 0; i < 24; ++i)
-                k.prefix[i / 8] = k.prefix[i / 8] << 8 | quint64(i < t->size() ? upper((*t)[i]) : 0);
+                k.prefix[i / 8] = k.prefix[i / 8] << 8 | quint64(i < t.size() ? upper(t[i]) : 0);
         }
         k.position = i;
         k.server = &s;
