@@ -1,0 +1,427 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "files/ListImporter.h"
+
+#include "files/LineReader.h"
+#include "files/ListText.h"
+#include "files/NativeListFormat.h"
+#include "services/DebugLog.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <algorithm>
+#include <optional>
+
+namespace vantix {
+
+namespace {
+
+constexpr int kErrorImportFailed = -46;
+
+struct Counts
+{
+    qsizetype tabs = 0;
+    qsizetype commas = 0;
+    qsizetype pipes = 0;
+};
+
+Counts countSeparators(QByteArrayView line)
+{
+    Counts c;
+    for (const char ch : line) {
+        c.tabs += ch == '\t';
+        c.commas += ch == ',';
+        c.pipes += ch == '|';
+    }
+    return c;
+}
+
+// The text between 'from' and the next 'sep' (or the end), and the position
+// after that separator (or past the end).
+QByteArrayView fieldAt(QByteArrayView text, qsizetype &from, char sep)
+{
+    if (from > text.size())
+        return {};
+    qsizetype end = text.indexOf(sep, from);
+    if (end < 0)
+        end = text.size();
+    const QByteArrayView field = text.sliced(from, end - from);
+    from = end + 1;
+    return field;
+}
+
+// Skips 'count' separators; false when the text has fewer.
+bool skipFields(QByteArrayView text, qsizetype &from, char sep, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const qsizetype at = text.indexOf(sep, from);
+        if (at < 0)
+            return false;
+        from = at + 1;
+    }
+    return true;
+}
+
+std::optional<ListFileEntry> addressEntry(QByteArrayView host, QByteArrayView portText)
+{
+    const QByteArrayView address = ListText::trimmed(host);
+    const auto port = ListText::toPort(portText);
+    if (!ListText::isHost(address) || !port)
+        return std::nullopt;
+    ListFileEntry entry;
+    entry.category = CategoryNotQueried;
+    entry.server = Tserverdata::filePlaceholder(address.toByteArray(), *port, *port);
+    return entry;
+}
+
+// Lines of a file for the detection log line; a quick pass that leaves the
+// device where it was. Sequential devices cannot be read twice: 0.
+qsizetype countLines(QIODevice &device)
+{
+    if (device.isSequential())
+        return 0;
+    const qint64 start = device.pos();
+    qsizetype lf = 0;
+    qsizetype cr = 0;
+    char last = '\n';
+    QByteArray chunk;
+    while (!(chunk = device.read(1024 * 1024)).isEmpty()) {
+        lf += chunk.count('\n');
+        cr += chunk.count('\r');
+        last = chunk.back();
+    }
+    device.seek(start);
+    const qsizetype breaks = lf > 0 ? lf : cr;
+    return breaks + ((last == '\n' || last == '\r') ? 0 : 1);
+}
+
+} // namespace
+
+// One import: counters, batching and logging shared by the three sources.
+class ListImporter::Run
+{
+public:
+    Run(const Options &options, qint64 total, qsizetype lineCount)
+        : m_options(options), m_total(total), m_lineCount(lineCount)
+    {
+    }
+
+    ImportResult result;
+
+    void process(const QByteArray &line, qsizetype lineNumber, bool overlong)
+    {
+        ++result.lines;
+        if (result.lines == 1) {
+            start(line);
+            if (!m_options.batch && result.format != ImportFormat::TcpConnectionData)
+                result.entries.reserve(size_t(std::min<qsizetype>(m_lineCount, 1'000'000)));
+        }
+        if (result.format == ImportFormat::Unrecognised)
+            return;
+        if (overlong) {
+            bad(lineNumber, line.left(200));
+            return;
+        }
+        parse(line, lineNumber);
+    }
+
+    void progress(qint64 position)
+    {
+        if (m_options.progress && m_total > 0)
+            m_options.progress(position, m_total);
+    }
+
+    bool cancelled() const { return m_options.cancelled && m_options.cancelled(); }
+
+    void finish()
+    {
+        if (!m_batch.empty() && m_options.batch)
+            m_options.batch(std::move(m_batch));
+        m_batch.clear();
+        if (result.badLineCount > 0)
+            debugLog(LevelAlert, QStringLiteral("Import skipped %1 invalid lines, first at line %2")
+                                     .arg(result.badLineCount)
+                                     .arg(result.badLines.first().line));
+        result.sendQueries = result.format != ImportFormat::Vantix4 &&
+                             result.format != ImportFormat::Unrecognised && m_options.autoQuery &&
+                             result.imported > 0;
+        if (m_options.progress)
+            m_options.progress(0, -1);
+    }
+
+private:
+    void start(const QByteArray &first)
+    {
+        result.format = detect(first);
+        if (result.format == ImportFormat::Unrecognised) {
+            debugLog(LevelMilestone, QStringLiteral("File is of unrecognised file format, can not import"));
+            return;
+        }
+        const QString size = result.format == ImportFormat::TcpConnectionData
+                                 ? QString::number(first.size()) + QStringLiteral(" bytes")
+                                 : QString::number(m_lineCount) + QStringLiteral(" lines");
+        debugLog(LevelVerbose, QStringLiteral("File type detected as : ") + formatName(result.format) +
+                                   QStringLiteral(" ... parsing ") + size);
+    }
+
+    void add(ListFileEntry &&entry)
+    {
+        ++result.imported;
+        if (!m_options.batch) {
+            result.entries.push_back(std::move(entry));
+            return;
+        }
+        m_batch.push_back(std::move(entry));
+        if (qsizetype(m_batch.size()) >= m_options.batchSize) {
+            m_options.batch(std::move(m_batch));
+            m_batch.clear();
+        }
+    }
+
+    void bad(qsizetype lineNumber, const QByteArray &text)
+    {
+        ++result.badLineCount;
+        if (result.badLines.size() < kMaxBadLinesKept)
+            result.badLines.append({lineNumber, text});
+        if (debugMode())
+            debugLog(LevelAlert, QStringLiteral("INVALID ENTRY skipped : ") + QString::fromLatin1(text));
+    }
+
+    void parse(const QByteArray &line, qsizetype lineNumber)
+    {
+        const QByteArrayView text = ListText::trimmed(line);
+        std::optional<ListFileEntry> entry;
+        qsizetype pos = 0;
+        switch (result.format) {
+        case ImportFormat::Unrecognised:
+            return;
+        case ImportFormat::Vantix4:
+            if (text.isEmpty())
+                return;
+            entry = NativeListFormat::parseLine(line);
+            break;
+        case ImportFormat::TcpConnectionData:
+            if (lineNumber == 1)
+                parseTcpData(line);
+            return;
+        case ImportFormat::Ut2003Web: {
+            if (text.isEmpty())
+                return;
+            const QByteArrayView address = fieldAt(text, pos, '\t');
+            if (skipFields(text, pos, '\t', 1))
+                entry = addressEntry(address, fieldAt(text, pos, '\t'));
+            if (entry)
+                entry->server.gametype = "UT2";
+            break;
+        }
+        case ImportFormat::AgsmWeb:
+            if (text.size() <= 7)
+                return;
+            if (skipFields(text, pos, '\t', 1)) {
+                const QByteArrayView address = fieldAt(text, pos, '\t');
+                entry = addressEntry(address, fieldAt(text, pos, '\t'));
+            }
+            break;
+        case ImportFormat::GamespyDelimited:
+            if (text.size() <= 7)
+                return;
+            if (skipFields(text, pos, '|', 2)) {
+                const QByteArrayView address = fieldAt(text, pos, '|');
+                entry = addressEntry(address, fieldAt(text, pos, '|'));
+            }
+            break;
+        case ImportFormat::Vantix3: {
+            if (text.size() <= 16)
+                return;
+            const QByteArrayView address = fieldAt(text, pos, ':');
+            if (pos <= text.size())
+                entry = addressEntry(address, fieldAt(text, pos, ','));
+            break;
+        }
+        case ImportFormat::CrlfDelimited:
+            if (text.size() <= 7)
+                return;
+            entry = crlfEntry(text);
+            break;
+        }
+        if (entry)
+            add(std::move(*entry));
+        else
+            bad(lineNumber, line);
+    }
+
+    std::optional<ListFileEntry> crlfEntry(QByteArrayView text)
+    {
+        const qsizetype colon = text.indexOf(':');
+        if (colon < 0)
+            return std::nullopt;
+        QByteArray host = ListText::trimmed(text.first(colon)).toByteArray();
+        if (host.size() > 15) {
+            // Long names are looked up; short ones are queried as given.
+            host = m_options.resolve ? m_options.resolve(host) : QByteArray();
+        }
+        return addressEntry(host, text.sliced(colon + 1));
+    }
+
+    void parseTcpData(QByteArrayView line)
+    {
+        // "\ip\1.2.3.4:27960\ip\5.6.7.8:27961\final\" - every entry on one line.
+        qsizetype pos = 1;
+        qsizetype count = 0;
+        while (line.size() - pos > 10) {
+            pos += 3; // "ip\"
+            const qsizetype colon = line.indexOf(':', pos);
+            if (colon < 0) {
+                debugLog(LevelAlert, QStringLiteral("File is invalid - terminating import"));
+                bad(1, line.sliced(pos).first(std::min<qsizetype>(200, line.size() - pos)).toByteArray());
+                return;
+            }
+            const QByteArrayView address = line.sliced(pos, colon - pos);
+            qsizetype end = line.indexOf('\\', colon + 1);
+            if (end < 0)
+                end = line.size();
+            auto entry = addressEntry(address, line.sliced(colon + 1, end - colon - 1));
+            if (entry) {
+                entry->server.gametype = m_options.masterHint;
+                add(std::move(*entry));
+            } else {
+                bad(1, line.sliced(pos, end - pos).toByteArray());
+            }
+            pos = end + 1;
+            if (++count % 40 == 0)
+                progress(pos);
+        }
+    }
+
+    const Options &m_options;
+    qint64 m_total;
+    qsizetype m_lineCount;
+    std::vector<ListFileEntry> m_batch;
+};
+
+ListImporter::ListImporter() = default;
+
+ListImporter::ListImporter(Options options) : m_options(std::move(options)) {}
+
+ImportFormat ListImporter::detect(QByteArrayView firstLine)
+{
+    if (NativeListFormat::recognises(firstLine))
+        return ImportFormat::Vantix4;
+    if (firstLine.startsWith("\\ip\\"))
+        return ImportFormat::TcpConnectionData;
+    const Counts c = countSeparators(firstLine);
+    if (c.tabs == 2)
+        return ImportFormat::Ut2003Web;
+    if (c.tabs == 4 && c.commas == 0)
+        return ImportFormat::AgsmWeb;
+    if (c.pipes == 5)
+        return ImportFormat::GamespyDelimited;
+    if (c.tabs == 0 && c.commas == 7)
+        return ImportFormat::Vantix3;
+    if (c.tabs == 0 && c.commas == 0)
+        return ImportFormat::CrlfDelimited;
+    return ImportFormat::Unrecognised;
+}
+
+QString ListImporter::formatName(ImportFormat format)
+{
+    switch (format) {
+    case ImportFormat::Vantix4:
+        return QStringLiteral("Vantix 4 Server List");
+    case ImportFormat::TcpConnectionData:
+        return QStringLiteral("TCP connection data [type-1]");
+    case ImportFormat::Ut2003Web:
+        return QStringLiteral("UT2003 web format");
+    case ImportFormat::AgsmWeb:
+        return QStringLiteral("AGSM web based list");
+    case ImportFormat::GamespyDelimited:
+        return QStringLiteral("Gamespy | delimited list");
+    case ImportFormat::Vantix3:
+        return QStringLiteral("Vantix 3.x server list");
+    case ImportFormat::CrlfDelimited:
+        return QStringLiteral("CRLF delimited list");
+    case ImportFormat::Unrecognised:
+        break;
+    }
+    return QStringLiteral("unrecognised");
+}
+
+QByteArray ListImporter::resolveHostName(const QByteArray &host)
+{
+    const QHostInfo info = QHostInfo::fromName(QString::fromLatin1(host));
+    for (const QHostAddress &address : info.addresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            return address.toString().toLatin1();
+    }
+    return {};
+}
+
+ImportResult ListImporter::importDevice(QIODevice &device, qint64 total)
+{
+    Run run(m_options, total, countLines(device));
+    LineReader reader(device);
+    QByteArray line;
+    while (reader.next(line)) {
+        run.process(line, reader.lineNumber(), reader.overlong());
+        if (run.result.lines == 1 && run.result.format == ImportFormat::Unrecognised)
+            break;
+        if (reader.lineNumber() % 256 == 0) {
+            run.progress(reader.bytesConsumed());
+            if (run.cancelled())
+                break;
+        }
+    }
+    if (reader.readError()) {
+        run.result.error = device.errorString();
+        debugLog(LevelAlert, QStringLiteral("File is invalid - terminating import"));
+        reportError(kErrorImportFailed, run.result.error);
+    }
+    run.finish();
+    return std::move(run.result);
+}
+
+ImportResult ListImporter::importLines(const QList<QByteArray> &lines)
+{
+    Run run(m_options, lines.size(), lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines.at(i);
+        // Held lines come from a socket; a stray line break inside one would
+        // only hide the entries behind it.
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        run.process(line, i + 1, false);
+        if (run.result.lines == 1 && run.result.format == ImportFormat::Unrecognised)
+            break;
+        if ((i + 1) % 256 == 0) {
+            run.progress(i + 1);
+            if (run.cancelled())
+                break;
+        }
+    }
+    run.finish();
+    return std::move(run.result);
+}
+
+ImportResult ListImporter::importFile(const QString &path)
+{
+    debugLog(LevelMilestone, QStringLiteral("Attempting to import list ") + path);
+    ImportResult result;
+    QFile file(path);
+    if (!QFileInfo::exists(path)) {
+        debugLog(LevelAlert,
+                 QStringLiteral("Importlist - the file ") + path + QStringLiteral(" does not exist!"));
+        result.fileMissing = true;
+    } else if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        result.error = QFileInfo(path).isFile() ? file.errorString() : QStringLiteral("not a file");
+        debugLog(LevelAlert, QStringLiteral("File is invalid - terminating import"));
+        reportError(kErrorImportFailed, path + QStringLiteral(": ") + result.error);
+    } else {
+        result = importDevice(file, file.size());
+    }
+    debugLog(LevelVerbose, QStringLiteral("Import list finished."));
+    return result;
+}
+
+} // namespace vantix
