@@ -284,7 +284,7 @@ void Tjoinform::showElapsed(const QString &minutes, const QString &seconds)
 void Tjoinform::showMessage(const QString &text)
 {
     auto *box =
-        new QMessageBox(QMessageBox::Information, QStringLiteral("Vantix"), text, QMessageBox::Ok, nullptr);
+        new QMessageBox(QMessageBox::Information, QStringLiteral("Vantix"), text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("join_message"));
     box->open();
