@@ -248,10 +248,11 @@ void JoinSession::handleReply(int code, const Tserverdata *parsed)
         log(3, QStringLiteral("All Data Received, attempting joingame"));
 
     const QString passwordName = JoinRecord::passwordName(m_record);
+    // One prompt window at a time: the password waits while the notice shows.
     if (m_record.passworded == 1 && m_password.isEmpty() && !m_promptShowing) {
         if (const auto saved = m_settings.password(PasswordKind::Servers, passwordName))
             m_password = *saved;
-        if (m_password.isEmpty()) {
+        if (m_password.isEmpty() && !m_noticeShowing) {
             m_promptShowing = true;
             emit passwordPromptRequested();
         }

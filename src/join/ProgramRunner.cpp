@@ -61,7 +61,7 @@ bool ProgramRunner::startAndWait(const ProgramCommand &command, const QString &f
         return true;
     debugLog(LevelNormal, QStringLiteral("Error starting external program ") + file + QStringLiteral(" (") +
                               reason + QLatin1Char(')'));
-    emit startFailed(QStringLiteral("Error starting external program ") + file);
+    emit startFailed(QStringLiteral("Error starting external program ") + file + QLatin1Char('\n') + reason);
     return false;
 }
 

@@ -23,7 +23,8 @@ public:
     static bool startDetached(const ProgramCommand &command, QString *reason = nullptr);
 
     // Starts and watches. Returns false (and emits startFailed with
-    // "Error starting external program " + file) when it cannot start;
+    // "Error starting external program " + file, a line break and the
+    // reason) when it cannot start;
     // finished() then does not follow. Only one program at a time.
     bool startAndWait(const ProgramCommand &command, const QString &file);
 

@@ -144,8 +144,10 @@ TEST(ProgramRunner, StartFailureNamesTheFile)
     EXPECT_FALSE(runner.startAndWait(ProgramCommand{QStringLiteral("/nonexistent/prog"), {}, {}},
                                      QStringLiteral("/nonexistent/prog")));
     ASSERT_EQ(failed.count(), 1);
-    EXPECT_EQ(failed.at(0).at(0).toString(),
-              QStringLiteral("Error starting external program /nonexistent/prog"));
+    const QString message = failed.at(0).at(0).toString();
+    const QString head = QStringLiteral("Error starting external program /nonexistent/prog\n");
+    EXPECT_TRUE(message.startsWith(head)) << message.toStdString();
+    EXPECT_GT(message.size(), head.size()); // the reason follows
     EXPECT_FALSE(runner.waiting());
     QString reason;
     EXPECT_FALSE(
