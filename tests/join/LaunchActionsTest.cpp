@@ -3,6 +3,7 @@
 #include "join/GameLauncher.h"
 #include "join/LaunchInfoFiles.h"
 #include "join/ProgramRunner.h"
+#include "services/DebugLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,4 +154,23 @@ TEST(ProgramRunner, StartFailureNamesTheFile)
     EXPECT_FALSE(
         ProgramRunner::startDetached(ProgramCommand{QStringLiteral("/nonexistent/prog"), {}, {}}, &reason));
     EXPECT_FALSE(reason.isEmpty());
+}
+
+TEST(ProgramRunner, HiddenRunLogsItsStepsAndReportsTheExitCode)
+{
+    QStringList lines;
+    const auto connection = QObject::connect(&DebugLog::instance(), &DebugLog::line,
+                                             [&lines](int, const QString &text) { lines.append(text); });
+    ProgramRunner runner;
+    QSignalSpy finished(&runner, &ProgramRunner::finished);
+    ASSERT_TRUE(runner.runHiddenAndWait(ProgramCommand{
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")}, QDir::tempPath()}));
+    EXPECT_TRUE(runner.waiting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 5000));
+    QObject::disconnect(connection);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), 3);
+    EXPECT_FALSE(runner.waiting());
+    EXPECT_EQ(lines,
+              (QStringList{"Executing /bin/sh with parameters -c exit 3",
+                           "Waiting for program to terminate ...", "Program Terminated, Parsing result..."}));
 }
