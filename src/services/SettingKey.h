@@ -157,6 +157,9 @@ enum class SettingType { String, Integer, Boolean, Secret };
     X(custom_onback, String, 1, 0, "")                                                                       \
     X(custom_onbackparams, String, 1, 0, "")                                                                 \
     X(custom_onback_wait, Boolean, 1, 0, "")                                                                 \
+    /* Linux launching: the Steam client (empty = "steam" on PATH) and Wine for ".exe" games */              \
+    X(steam_client, String, 1, 0, "")                                                                        \
+    X(wine, String, 1, 0, "wine")                                                                            \
     /* colour scheme: colours are stored as their tag text */                                                \
     X(VX_CT_TEXTWARNING, String, 1, 0, "<clRed>")                                                            \
     X(VX_CT_TEXTHIGHLIGHT, String, 1, 0, "<clBlue>")                                                         \
