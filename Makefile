@@ -19,6 +19,8 @@ configure: deps
 	@test -f $(BUILD_DIR)/build.ninja || cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
 
 build: configure
+	@# automoc can miss a Q_OBJECT header that a re-glob added to an existing build
+	@find $(BUILD_DIR) -path '*_autogen/timestamp' -delete
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
