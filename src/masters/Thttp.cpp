@@ -243,7 +243,7 @@ void Thttp::onFinished(quint64 id)
     Transfer &t = *it->second;
     t.timer.stop();
     QNetworkReply *reply = t.reply;
-    if (!t.tooLarge)
+    if (!t.tooLarge && reply->isOpen())
         t.data += reply->readAll();
 
     Thttpmessage m;
