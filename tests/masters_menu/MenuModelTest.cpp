@@ -306,3 +306,23 @@ TEST(MenuCommands, GslistLinksNeedTheGameKey)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MenuFileReader, PropertiesAfterChildObjectsAreRefused)
+{
+    // Found by fuzzing: such a file was read, and written back reordered.
+    const QByteArray text = "object menu_RecentServers: TTBXSubmenuItem\r\n"
+                            "  object mru_1: TTBXItem\r\n"
+                            "    Tag = 2\r\n"
+                            "  end\r\n"
+                            "  Tag = 2\r\n"
+                            "end\r\n";
+    QString error;
+    EXPECT_FALSE(MasterMenu::parse(text, &error));
+    EXPECT_TRUE(error.contains("line 5")) << error.toStdString();
+    RecentMasters recent;
+    EXPECT_FALSE(recent.fromText(text));
+}
+
+} // namespace
