@@ -3,8 +3,8 @@
 // file. A stream that reads must write back to the same bytes, and what the
 // recent list writes must read back to the same entries.
 #include "masters/ComponentStream.h"
-#include "masters/MasterMenu.h"
 #include "masters/MasterCommand.h"
+#include "masters/MasterMenu.h"
 #include "masters/MenuCommandText.h"
 #include "masters/RecentMasters.h"
 

@@ -11,8 +11,9 @@ namespace vantix {
 
 QString MasterMenu::corruptMessage()
 {
-    return QStringLiteral("Your Vantix Master Menu Store is corrupt / invalid.\n\rClick OK to re-download the latest "
-                          "menu file, IGNORE to carry on anyway, or Cancel to close Vantix");
+    return QStringLiteral(
+        "Your Vantix Master Menu Store is corrupt / invalid.\n\rClick OK to re-download the latest "
+        "menu file, IGNORE to carry on anyway, or Cancel to close Vantix");
 }
 
 MasterMenu::MasterMenu(QObject *parent) : QObject(parent) {}

@@ -24,8 +24,10 @@ QString latin(const QByteArray &bytes)
 
 } // namespace
 
-MenuCommandRunner::MenuCommandRunner(Settings &settings, Thttp &http, Config config, Hooks hooks, QObject *parent)
-    : QObject(parent), m_settings(settings), m_http(http), m_config(std::move(config)), m_hooks(std::move(hooks))
+MenuCommandRunner::MenuCommandRunner(Settings &settings, Thttp &http, Config config, Hooks hooks,
+                                     QObject *parent)
+    : QObject(parent), m_settings(settings), m_http(http), m_config(std::move(config)),
+      m_hooks(std::move(hooks))
 {
     connect(&m_http, &Thttp::finished, this, &MenuCommandRunner::onHttpFinished);
 }
@@ -42,7 +44,8 @@ void MenuCommandRunner::run_menu_command(const MenuEntry &item)
     if (!recentEntry && !item.runsCommand())
         return;
     if (debugMode())
-        debugLog(LevelNormal, QStringLiteral("Menu item ") + latin(item.hint) + QStringLiteral(" clicked - processing..."));
+        debugLog(LevelNormal, QStringLiteral("Menu item ") + latin(item.hint) +
+                                  QStringLiteral(" clicked - processing..."));
     if (!recentEntry && !item.hint.isEmpty()) {
         m_recent.touch(item);
         emit recentChanged();
@@ -96,14 +99,16 @@ bool MenuCommandRunner::runPrefixed(const QByteArray &command, const QByteArray 
         if (auto url = MenuCommandText::webUrl(*rest))
             emit openUrlRequested(*url);
         else
-            debugLog(LevelAlert, QStringLiteral("Menu link refused (only http and https links open): ") + latin(*rest));
+            debugLog(LevelAlert,
+                     QStringLiteral("Menu link refused (only http and https links open): ") + latin(*rest));
     }
     if (auto rest = after("gslist-")) {
         const auto o = MenuCommandText::parseGslist(*rest);
         if (!o || o->key.size() != 6) {
-            debugLog(LevelNormal, QStringLiteral("This link was made for the GSLIST.EXE tool. It can be run only when it "
-                                                 "names the game with its key (-Y GAME KEY): ") +
-                                      latin(*rest));
+            debugLog(LevelNormal,
+                     QStringLiteral("This link was made for the GSLIST.EXE tool. It can be run only when it "
+                                    "names the game with its key (-Y GAME KEY): ") +
+                         latin(*rest));
         } else {
             runGameSpy(o->host.isEmpty() ? m_config.gamespyMasterHost : o->host,
                        o->port ? o->port : m_config.gamespyMasterPort, o->game,
@@ -112,8 +117,8 @@ bool MenuCommandRunner::runPrefixed(const QByteArray &command, const QByteArray 
     }
     if (auto rest = after("tcpmaster1-")) {
         if (const auto t = MenuCommandText::parseTcpMaster(*rest))
-            runGameSpy(m_config.gamespyMasterHost, m_config.gamespyMasterPort, t->game, t->keyField, t->location,
-                       t->filter, masterHint);
+            runGameSpy(m_config.gamespyMasterHost, m_config.gamespyMasterPort, t->game, t->keyField,
+                       t->location, t->filter, masterHint);
         else
             debugLog(LevelNormal, QStringLiteral("GameSpy master command needs GAME,KEY,LOCATION,FILTER"));
     }
@@ -123,8 +128,9 @@ bool MenuCommandRunner::runPrefixed(const QByteArray &command, const QByteArray 
         runWebList(QString::fromUtf8(*rest), WebKind::Binary, masterHint, false);
     if (auto rest = after("agsmmaster-")) {
         if (m_config.agsmServer.isEmpty()) {
-            debugLog(LevelNormal, QStringLiteral("No AGSM list server is known; the AGSM list of %1 cannot be fetched")
-                                      .arg(latin(*rest)));
+            debugLog(LevelNormal,
+                     QStringLiteral("No AGSM list server is known; the AGSM list of %1 cannot be fetched")
+                         .arg(latin(*rest)));
         } else {
             runWebList(m_config.agsmServer + QStringLiteral("/cgi-bin/getserver.pl?game=") +
                            QString::fromLatin1(QUrl::toPercentEncoding(latin(rest->trimmed()))),
@@ -144,9 +150,11 @@ bool MenuCommandRunner::steam_mode_allows(const QString &kind)
     const bool wantSteam = kind == QLatin1String("steam");
     if (steam == wantSteam)
         return true;
-    const QString text = wantSteam ? QStringLiteral("This master server is steam enabled. Switch to steam mode?")
-                                   : QStringLiteral("This master server is non-steam. Switch to non-steam mode?");
-    const QString caption = wantSteam ? QStringLiteral("Switch to steam mode") : QStringLiteral("Switch to non-steam mode");
+    const QString text = wantSteam
+                             ? QStringLiteral("This master server is steam enabled. Switch to steam mode?")
+                             : QStringLiteral("This master server is non-steam. Switch to non-steam mode?");
+    const QString caption =
+        wantSteam ? QStringLiteral("Switch to steam mode") : QStringLiteral("Switch to non-steam mode");
     if (!m_hooks.confirm || !m_hooks.confirm(text, caption))
         return false;
     m_settings.setBoolean(SettingKey::VX_STEAMMODE, wantSteam);
@@ -170,7 +178,8 @@ void MenuCommandRunner::runUdpMaster(const QByteArray &command, const QByteArray
     QString error;
     std::optional<MasterRequest> request = MasterCommand::parse(command, m_customFilter.toLatin1(), &error);
     if (!request) {
-        debugLog(LevelNormal, QStringLiteral("Master command not usable (%1): %2").arg(error, latin(command)));
+        debugLog(LevelNormal,
+                 QStringLiteral("Master command not usable (%1): %2").arg(error, latin(command)));
         return;
     }
     request->masterHint = masterHint;
@@ -198,7 +207,8 @@ void MenuCommandRunner::runSteamCustomFilter(const QByteArray &command, const QB
     QString error;
     std::optional<MasterRequest> request = MasterCommand::parse(command, typed->toLatin1(), &error);
     if (!request) {
-        debugLog(LevelNormal, QStringLiteral("Master command not usable (%1): %2").arg(error, latin(command)));
+        debugLog(LevelNormal,
+                 QStringLiteral("Master command not usable (%1): %2").arg(error, latin(command)));
         return;
     }
     request->masterHint = masterHint;
@@ -230,7 +240,8 @@ void MenuCommandRunner::startMasterQuery(const MasterRequest &request)
     query->start();
 }
 
-void MenuCommandRunner::runWebList(const QString &url, WebKind kind, const QByteArray &masterHint, bool isText)
+void MenuCommandRunner::runWebList(const QString &url, WebKind kind, const QByteArray &masterHint,
+                                   bool isText)
 {
     clearListIfWanted();
     const quint64 id = isText ? m_http.get_text(url) : m_http.get_bytes(url);
@@ -293,7 +304,8 @@ void MenuCommandRunner::importWebBinary(const Thttpmessage &message)
         emit listImported(message.url, -1);
         return;
     }
-    debugLog(LevelNormal, QStringLiteral("Attempting parse of IP listing. Stream size = %1").arg(message.body.size()));
+    debugLog(LevelNormal,
+             QStringLiteral("Attempting parse of IP listing. Stream size = %1").arg(message.body.size()));
     std::vector<ListFileEntry> entries = BinaryAddressList::importFile(path);
     const int imported = int(entries.size());
     if (entries.empty())
@@ -303,15 +315,17 @@ void MenuCommandRunner::importWebBinary(const Thttpmessage &message)
     emit listImported(message.url, imported > 0 ? imported : -1);
 }
 
-void MenuCommandRunner::runGameSpy(const QString &host, quint16 port, const QString &game, const QString &keyField,
-                                   const QString &location, QString filter, const QByteArray &masterHint)
+void MenuCommandRunner::runGameSpy(const QString &host, quint16 port, const QString &game,
+                                   const QString &keyField, const QString &location, QString filter,
+                                   const QByteArray &masterHint)
 {
     clearListIfWanted();
     const QString country = m_settings.string(SettingKey::VX_USERCOUNTRY);
     if (m_settings.boolean(SettingKey::VX_USEGSCOUNTRYFILTER) && !country.isEmpty()) {
         filter = QStringLiteral("\\where\\country='") + country.left(2) + QStringLiteral("'") + filter;
         debugLog(LevelNormal,
-                 QStringLiteral("Tolo is using a COUNTRY FILTER for Gamespy Master lookup. Toggle by presing F11."));
+                 QStringLiteral(
+                     "Tolo is using a COUNTRY FILTER for Gamespy Master lookup. Toggle by presing F11."));
     }
     auto *tcp = new Ttcp(m_config.installDir, this);
     tcp->setMaster(host, port);
@@ -326,8 +340,9 @@ void MenuCommandRunner::runGameSpy(const QString &host, quint16 port, const QStr
         h.bar = r.bar;
         emit progress(h);
     });
-    connect(tcp, &Ttcp::finished, this,
-            [this, tcp, masterHint](const Ttcp::Result &result) { onGameSpyFinished(tcp, result, masterHint); });
+    connect(tcp, &Ttcp::finished, this, [this, tcp, masterHint](const Ttcp::Result &result) {
+        onGameSpyFinished(tcp, result, masterHint);
+    });
     if (!tcp->fetch_gamespy_list(keyField, game, filter, location)) {
         tcp->deleteLater();
         emit listImported(host, -1);
@@ -343,7 +358,8 @@ void MenuCommandRunner::onGameSpyFinished(Ttcp *tcp, const Ttcp::Result &result,
         emit listImported(source, -1);
         return;
     }
-    debugLog(LevelNormal, QStringLiteral("Attempting parse of IP listing. Stream size = %1").arg(result.reply.size()));
+    debugLog(LevelNormal,
+             QStringLiteral("Attempting parse of IP listing. Stream size = %1").arg(result.reply.size()));
     QList<QByteArray> lines = result.reply.split('\n');
     for (QByteArray &line : lines)
         if (line.endsWith('\r'))

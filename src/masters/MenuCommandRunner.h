@@ -51,7 +51,8 @@ public:
         // Clears the server list (when "VX_CLEARLIST" is on).
         std::function<void()> clearList;
         // The engine's send_query(host, port, queued, protocols).
-        std::function<void(const QByteArray &host, int port, bool queued, const QByteArray &protocols)> sendQuery;
+        std::function<void(const QByteArray &host, int port, bool queued, const QByteArray &protocols)>
+            sendQuery;
         // The master hint ("" clears it).
         std::function<void(const QByteArray &hint)> setMasterHint;
         // Servers of an imported list; sendQueries: query them now.

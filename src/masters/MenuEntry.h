@@ -27,8 +27,8 @@ struct MenuEntry
     QByteArray hint;     // the command text; any bytes
     int imageIndex = -1; // picture of the server-list images; -1 none
     qint64 tag = 0;
-    QString tagText;     // Tag as written (the root's is the menu version)
-    int depth = 0;       // 0 for the root
+    QString tagText; // Tag as written (the root's is the menu version)
+    int depth = 0;   // 0 for the root
     std::vector<MenuEntry> children;
 
     // Clicking it runs its command: Tag 1 at depth 1 to 4 (recent-masters

@@ -19,7 +19,7 @@ struct Thttp::Transfer
     Style style = Style::Text;
     int progressKind = 0;
     bool quiet = false;
-    bool logged = false; // the start was logged, so the end is too
+    bool logged = false;            // the start was logged, so the end is too
     QNetworkReply *reply = nullptr; // owned; deleted on delivery
     QTimer timer;
     bool headers = false;
@@ -109,9 +109,10 @@ quint64 Thttp::start(QString url, const QString &kind, Style style)
         t->quiet = url.contains(QLatin1String("nodisplay")) && !debugMode();
         t->progressKind = t->quiet ? 0 : 1;
         if (!t->quiet && !url.contains(QLatin1String("nourl"))) {
-            debugLog(LevelMilestone, (style == Style::Text ? QStringLiteral("HTTP attempting GET of url ")
-                                                           : QStringLiteral("HTTP attempting GET (mode 2) of url ")) +
-                                         url);
+            debugLog(LevelMilestone,
+                     (style == Style::Text ? QStringLiteral("HTTP attempting GET of url ")
+                                           : QStringLiteral("HTTP attempting GET (mode 2) of url ")) +
+                         url);
         }
         t->logged = !t->quiet;
     }
@@ -259,9 +260,11 @@ void Thttp::onFinished(quint64 id)
         if (t.tooLarge)
             m.errorString = QStringLiteral("Reply larger than %1 bytes").arg(m_options.maxBytes);
         else if (t.timedOut)
-            m.errorString = t.headers ? QStringLiteral("Transfer timed out") : QStringLiteral("Connection timed out");
+            m.errorString =
+                t.headers ? QStringLiteral("Transfer timed out") : QStringLiteral("Connection timed out");
         else if (m.status > 0)
-            m.errorString = QStringLiteral("%1 %2").arg(m.status).arg(reason.isEmpty() ? reply->errorString() : reason);
+            m.errorString =
+                QStringLiteral("%1 %2").arg(m.status).arg(reason.isEmpty() ? reply->errorString() : reason);
         else
             m.errorString = reply->errorString();
         m.body = m.errorString.toUtf8();
@@ -285,9 +288,10 @@ void Thttp::deliver(Transfer &t, Thttpmessage m)
         } else {
             debugLog(LevelAlert, QStringLiteral("HTTP response : ") + m.errorString);
             if (m.status == 404) {
-                debugLog(LevelAlert, QStringLiteral("This server list no longer exists. Please tell the site that "
-                                                    "publishes it (%1) so that the link can be removed.")
-                                         .arg(QUrl(t.url).host()));
+                debugLog(LevelAlert,
+                         QStringLiteral("This server list no longer exists. Please tell the site that "
+                                        "publishes it (%1) so that the link can be removed.")
+                             .arg(QUrl(t.url).host()));
             }
         }
     }

@@ -28,8 +28,8 @@ class Thttp : public QObject
 public:
     struct Options
     {
-        int connectTimeoutMs = 3000; // until the response headers arrive
-        int idleTimeoutMs = 8000;    // longest silence while the body arrives
+        int connectTimeoutMs = 3000;        // until the response headers arrive
+        int idleTimeoutMs = 8000;           // longest silence while the body arrives
         qint64 maxBytes = 16 * 1024 * 1024; // larger replies are cut off and fail
     };
 

@@ -12,12 +12,12 @@ namespace vantix {
 // The result of one HTTP transfer, handed to whoever asked for it.
 struct Thttpmessage
 {
-    quint64 id = 0;  // the number get() returned
-    QString url;     // as requested (blanks already turned into dots)
-    QString kind;    // "GETUPDATES", "GETMENU", "GETGAMES", "TEXT", "BYTES", ...
+    quint64 id = 0; // the number get() returned
+    QString url;    // as requested (blanks already turned into dots)
+    QString kind;   // "GETUPDATES", "GETMENU", "GETGAMES", "TEXT", "BYTES", ...
     bool success = false;
-    int status = 0;      // HTTP status code; 0 when no response came
-    QByteArray body;     // the reply on success; the failure text otherwise
+    int status = 0;          // HTTP status code; 0 when no response came
+    QByteArray body;         // the reply on success; the failure text otherwise
     QList<QByteArray> lines; // the body split into lines (success only)
     QString errorString;     // why it failed; empty on success
     bool timedOut = false;   // no connection or no data within the time-outs

@@ -22,9 +22,10 @@ const QString kTimedOut = QStringLiteral("Connection Timed Out.");
 
 } // namespace
 
-Tmaintenance::Tmaintenance(Thttp &http, Settings &settings, MasterMenu &menu, GameListHolder &games, Config config,
-                           QObject *parent)
-    : QObject(parent), m_http(http), m_settings(settings), m_menu(menu), m_games(games), m_config(std::move(config))
+Tmaintenance::Tmaintenance(Thttp &http, Settings &settings, MasterMenu &menu, GameListHolder &games,
+                           Config config, QObject *parent)
+    : QObject(parent), m_http(http), m_settings(settings), m_menu(menu), m_games(games),
+      m_config(std::move(config))
 {
     connect(&m_http, &Thttp::progress, this, &Tmaintenance::onProgress);
     connect(&m_http, &Thttp::finished, this, &Tmaintenance::onFinished);
@@ -43,7 +44,8 @@ QString Tmaintenance::localGameDefinitionId() const
 
 QString Tmaintenance::serviceQuery() const
 {
-    return UpdateScripts::serviceQuery(m_config.revision, m_config.build, localGameDefinitionId(), m_menu.version());
+    return UpdateScripts::serviceQuery(m_config.revision, m_config.build, localGameDefinitionId(),
+                                       m_menu.version());
 }
 
 QUrl Tmaintenance::newsUrl() const
@@ -94,8 +96,9 @@ bool Tmaintenance::check_for_updates_if_due(const QDate &today)
         const qint64 days = last.daysTo(today);
         // A date in the future (clock changed) counts as unknown.
         if (days >= 0 && days < period) {
-            debugLog(LevelNormal,
-                     QStringLiteral("There are %1 days left before the next update check.").arg(period - days));
+            debugLog(
+                LevelNormal,
+                QStringLiteral("There are %1 days left before the next update check.").arg(period - days));
             return false;
         }
     }
@@ -140,8 +143,9 @@ void Tmaintenance::onProgress(const HttpProgressReport &r)
     case GamesDownloadAlert: {
         if (!r.shown)
             break;
-        QString message = r.progressKind == MenuDownloadAlert ? QStringLiteral("Master Definition file is downloading")
-                                                              : QStringLiteral("Game Definition file is downloading");
+        QString message = r.progressKind == MenuDownloadAlert
+                              ? QStringLiteral("Master Definition file is downloading")
+                              : QStringLiteral("Game Definition file is downloading");
         if (r.bar)
             message += QStringLiteral("\n\r%1 bytes transferred").arg(r.position);
         emit alert(r.progressKind, true, r.title, message);
@@ -175,7 +179,8 @@ void Tmaintenance::onFinished(const Thttpmessage &m)
             updatesArrived(m);
         }
     } catch (const std::exception &e) {
-        debugLog(LevelAlert, QStringLiteral("Update service reply not handled: ") + QString::fromLocal8Bit(e.what()));
+        debugLog(LevelAlert,
+                 QStringLiteral("Update service reply not handled: ") + QString::fromLocal8Bit(e.what()));
     }
     emit transferDone(m.kind, m.success);
 }
@@ -184,8 +189,9 @@ void Tmaintenance::menuArrived(const Thttpmessage &m)
 {
     if (!m.success) {
         emit alert(MenuDownloadAlert, false, kTimedOut, m.errorString);
-        emit errorBox(QStringLiteral("Unable to connect to internet for master definition download. \n\rPlease "
-                                     "ensure proper proxy settings and internet connectivity and try again"));
+        emit errorBox(
+            QStringLiteral("Unable to connect to internet for master definition download. \n\rPlease "
+                           "ensure proper proxy settings and internet connectivity and try again"));
         menuFailed(m.errorString);
         return;
     }
@@ -197,13 +203,15 @@ void Tmaintenance::menuArrived(const Thttpmessage &m)
         return;
     }
     const QString path = m_config.installDir + QLatin1Char('/') + QLatin1String(MasterMenu::kMenuFile);
-    if (!AtomicFile::write(path, m.body, &why, AtomicFile::OwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther)) {
+    if (!AtomicFile::write(path, m.body, &why,
+                           AtomicFile::OwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther)) {
         debugLog(LevelAlert, QStringLiteral("Could not save %1: %2").arg(path, why));
         menuFailed(why);
         return;
     }
     m_menu.import_menu(path, false);
-    emit alert(MenuDownloadAlert, false, QStringLiteral("Update Complete."), QStringLiteral("Master Definitions loaded"));
+    emit alert(MenuDownloadAlert, false, QStringLiteral("Update Complete."),
+               QStringLiteral("Master Definitions loaded"));
 }
 
 void Tmaintenance::menuFailed(const QString &why)
@@ -211,13 +219,16 @@ void Tmaintenance::menuFailed(const QString &why)
     Q_UNUSED(why);
     if (m_menu.isLoaded()) {
         // The menu in use is newer than the shipped copy; keep it.
-        debugLog(LevelAlert, QStringLiteral("HTTP transfer of master definition file failed... Keeping the menu "
-                                            "in use"));
+        debugLog(LevelAlert,
+                 QStringLiteral("HTTP transfer of master definition file failed... Keeping the menu "
+                                "in use"));
         return;
     }
-    m_menu.import_menu(m_config.installDir + QLatin1Char('/') + QLatin1String(MasterMenu::kFallbackFile), false);
-    debugLog(LevelAlert, QStringLiteral("HTTP transfer of master definition file failed... Falling back to default "
-                                        "file"));
+    m_menu.import_menu(m_config.installDir + QLatin1Char('/') + QLatin1String(MasterMenu::kFallbackFile),
+                       false);
+    debugLog(LevelAlert,
+             QStringLiteral("HTTP transfer of master definition file failed... Falling back to default "
+                            "file"));
 }
 
 void Tmaintenance::gamesArrived(const Thttpmessage &m)
@@ -237,7 +248,8 @@ void Tmaintenance::gamesArrived(const Thttpmessage &m)
     }
     const QString path = m_config.installDir + QLatin1Char('/') + QLatin1String(GameListLoader::kFileName);
     QString why;
-    if (!AtomicFile::write(path, m.body, &why, AtomicFile::OwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther)) {
+    if (!AtomicFile::write(path, m.body, &why,
+                           AtomicFile::OwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther)) {
         debugLog(LevelAlert, QStringLiteral("Could not save %1: %2").arg(path, why));
         gamesFailed(why);
         return;
@@ -249,7 +261,8 @@ void Tmaintenance::gamesArrived(const Thttpmessage &m)
     }
     m_games.replace(std::move(loaded.list));
     emit gameListReplaced();
-    emit alert(GamesDownloadAlert, false, QStringLiteral("Update Complete."), QStringLiteral("Game Definitions loaded"));
+    emit alert(GamesDownloadAlert, false, QStringLiteral("Update Complete."),
+               QStringLiteral("Game Definitions loaded"));
 }
 
 void Tmaintenance::gamesFailed(const QString &why)
@@ -257,18 +270,20 @@ void Tmaintenance::gamesFailed(const QString &why)
     Q_UNUSED(why);
     const auto current = m_games.current();
     if (current && !current->isEmpty()) {
-        debugLog(LevelAlert, QStringLiteral("HTTP transfer of game definition file failed... Keeping the game "
-                                            "definitions in use"));
+        debugLog(LevelAlert,
+                 QStringLiteral("HTTP transfer of game definition file failed... Keeping the game "
+                                "definitions in use"));
         return;
     }
-    GameListLoader::Result loaded =
-        GameListLoader::load(m_config.installDir + QLatin1Char('/') + QLatin1String(GameListLoader::kFallbackFileName));
+    GameListLoader::Result loaded = GameListLoader::load(m_config.installDir + QLatin1Char('/') +
+                                                         QLatin1String(GameListLoader::kFallbackFileName));
     if (loaded.status == GameListLoader::Status::Loaded) {
         m_games.replace(std::move(loaded.list));
         emit gameListReplaced();
     }
-    debugLog(LevelAlert, QStringLiteral("HTTP transfer of game definition file failed... Falling back to default "
-                                        "file"));
+    debugLog(LevelAlert,
+             QStringLiteral("HTTP transfer of game definition file failed... Falling back to default "
+                            "file"));
 }
 
 void Tmaintenance::updatesArrived(const Thttpmessage &m)
@@ -279,8 +294,9 @@ void Tmaintenance::updatesArrived(const Thttpmessage &m)
         emit alert(UpdateCheckAlert, false, kTimedOut, m.errorString);
         debugLog(LevelAlert, QStringLiteral("Update check failed: ") + m.errorString);
         if (userInitiated)
-            emit errorBox(QStringLiteral("Unable to connect to internet to check for updates. \n\rPlease ensure "
-                                         "proper proxy settings and internet connectivity and try again"));
+            emit errorBox(
+                QStringLiteral("Unable to connect to internet to check for updates. \n\rPlease ensure "
+                               "proper proxy settings and internet connectivity and try again"));
         return;
     }
     emit alert(UpdateCheckAlert, false, QStringLiteral("Done."), QStringLiteral("Update check completed."));

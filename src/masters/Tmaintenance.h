@@ -27,7 +27,12 @@ class Tmaintenance : public QObject
     Q_OBJECT
 public:
     // The alerts the window shows (the first three are the progress kinds).
-    enum Alert { UpdateCheckAlert = 2, MenuDownloadAlert = 3, GamesDownloadAlert = 4, UpdatesAvailableAlert = 5 };
+    enum Alert {
+        UpdateCheckAlert = 2,
+        MenuDownloadAlert = 3,
+        GamesDownloadAlert = 4,
+        UpdatesAvailableAlert = 5
+    };
 
     struct Config
     {

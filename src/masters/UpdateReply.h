@@ -11,9 +11,9 @@ namespace vantix {
 // What the update service offers, and what of it is newer than ours.
 struct UpdateReply
 {
-    std::optional<qint64> menuVersion;       // "MASTERLIST-ID_TAG="
-    std::optional<qint64> gameDefinitionId;  // "GAMEDEF-ID_TAG="
-    std::optional<qint64> programVersion;    // "VANTIXBASE-VERSION=" (191123 for Revision 1.91)
+    std::optional<qint64> menuVersion;      // "MASTERLIST-ID_TAG="
+    std::optional<qint64> gameDefinitionId; // "GAMEDEF-ID_TAG="
+    std::optional<qint64> programVersion;   // "VANTIXBASE-VERSION=" (191123 for Revision 1.91)
 
     struct Offer
     {

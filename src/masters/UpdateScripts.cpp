@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "masters/UpdateScripts.h"
 
+#include "services/Settings.h"
 #include "services/TbrandingInfo.h"
 
 #include <QUrl>
@@ -17,6 +18,11 @@ UpdateScripts UpdateScripts::fromBranding(const TbrandingInfo &branding, const Q
     s.downloadPage = branding.home_page;
     s.periodDays = branding.update_period > 0 ? branding.update_period : 7;
     return s;
+}
+
+UpdateScripts UpdateScripts::fromSettings(Settings &settings, const TbrandingInfo &branding)
+{
+    return fromBranding(branding, settings.string(SettingKey::webscripts_base));
 }
 
 QString UpdateScripts::rebase(const QString &url, const QString &base)
@@ -47,8 +53,8 @@ QString UpdateScripts::versionNumber(const QString &revision)
     return v.trimmed();
 }
 
-QString UpdateScripts::serviceQuery(const QString &revision, const QString &build, const QString &gameDefinitionId,
-                                    const QString &menuVersion)
+QString UpdateScripts::serviceQuery(const QString &revision, const QString &build,
+                                    const QString &gameDefinitionId, const QString &menuVersion)
 {
     return QStringLiteral("?b=&v=") + versionNumber(revision) + build + QStringLiteral("&gamedefid=") +
            QString::fromLatin1(QUrl::toPercentEncoding(gameDefinitionId)) + QStringLiteral("&masterlistid=") +

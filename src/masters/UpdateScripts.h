@@ -5,6 +5,7 @@
 
 namespace vantix {
 
+class Settings;
 struct TbrandingInfo;
 
 // Where the update service and the news page live, and the queries sent to
@@ -23,6 +24,8 @@ struct UpdateScripts
     int periodDays = 7;
 
     static UpdateScripts fromBranding(const TbrandingInfo &branding, const QString &baseOverride = {});
+    // The branding's addresses moved to the "webscripts_base" setting, if set.
+    static UpdateScripts fromSettings(Settings &settings, const TbrandingInfo &branding);
     // The url with its scheme, host and port taken from base
     // ("http://127.0.0.1:8080"); the url unchanged when base is not a web address.
     static QString rebase(const QString &url, const QString &base);
@@ -30,8 +33,8 @@ struct UpdateScripts
     // "Revision 1.91" -> "191": up to the first blank removed, then the first ".".
     static QString versionNumber(const QString &revision);
     // "?b=&v=" V build "&gamedefid=" G "&masterlistid=" M
-    static QString serviceQuery(const QString &revision, const QString &build, const QString &gameDefinitionId,
-                                const QString &menuVersion);
+    static QString serviceQuery(const QString &revision, const QString &build,
+                                const QString &gameDefinitionId, const QString &menuVersion);
     // "?b=&v=" V build "&u=" user (percent-encoded)
     static QString newsQuery(const QString &revision, const QString &build, const QString &user);
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The widgets of the master menu, the news panel and the update alerts.
 #include "../masters_http/LocalHttpServer.h"
+#include "join/GameListHolder.h"
 #include "masters/MasterMenu.h"
 #include "masters/MenuCommandRunner.h"
 #include "masters/Thttp.h"
@@ -9,7 +10,6 @@
 #include "masters/gui/MasterMenuBuilder.h"
 #include "masters/gui/NewsPanel.h"
 #include "masters/gui/UpdateAlert.h"
-#include "join/GameListHolder.h"
 #include "services/Settings.h"
 
 #include <QAction>
@@ -119,9 +119,11 @@ TEST(MasterMenuGui, CustomFilterPromptShowsCurrentFilterAndHelp)
 TEST(NewsPanelGui, ShowsThePageWithoutRunningOrFetchingAnything)
 {
     LocalHttpServer server;
-    server.route("/news", "<html><head><script>document.write('ran')</script></head><body><h1>Hello</h1>"
-                          "<img src='http://127.0.0.1:1/track.png'><img src='file:///etc/hostname'>"
-                          "<a href='https://example.org/post'>post</a> <a href='file:///etc/passwd'>bad</a></body></html>");
+    server.route(
+        "/news",
+        "<html><head><script>document.write('ran')</script></head><body><h1>Hello</h1>"
+        "<img src='http://127.0.0.1:1/track.png'><img src='file:///etc/hostname'>"
+        "<a href='https://example.org/post'>post</a> <a href='file:///etc/passwd'>bad</a></body></html>");
     Thttp http;
     NewsPanel panel(http);
     panel.setOpenLinks(false);

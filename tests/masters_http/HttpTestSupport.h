@@ -19,8 +19,10 @@ class LogCapture
 public:
     LogCapture()
     {
-        m_connection = QObject::connect(&DebugLog::instance(), &DebugLog::line,
-                                        [this](int level, const QString &text) { lines << QStringLiteral("%1|%2").arg(level).arg(text); });
+        m_connection =
+            QObject::connect(&DebugLog::instance(), &DebugLog::line, [this](int level, const QString &text) {
+                lines << QStringLiteral("%1|%2").arg(level).arg(text);
+            });
     }
     ~LogCapture() { QObject::disconnect(m_connection); }
     bool contains(const QString &part) const

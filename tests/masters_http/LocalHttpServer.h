@@ -63,7 +63,8 @@ private:
         const QList<QByteArray> parts = line.split(' ');
         const QByteArray target = parts.size() > 1 ? parts[1] : QByteArray();
         m_requests << target;
-        const QString path = QString::fromLatin1(target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?')));
+        const QString path =
+            QString::fromLatin1(target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?')));
         const auto it = m_routes.constFind(path);
         if (it == m_routes.constEnd()) {
             reply(s, 404, "Not Found", "no such page");
@@ -89,8 +90,9 @@ private:
 
     static void reply(QTcpSocket *s, int status, const QByteArray &reason, const QByteArray &body)
     {
-        s->write("HTTP/1.1 " + QByteArray::number(status) + " " + reason + "\r\nContent-Type: text/plain\r\n" +
-                 "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        s->write("HTTP/1.1 " + QByteArray::number(status) + " " + reason +
+                 "\r\nContent-Type: text/plain\r\n" + "Content-Length: " + QByteArray::number(body.size()) +
+                 "\r\nConnection: close\r\n\r\n" + body);
         s->flush();
         s->disconnectFromHost();
     }

@@ -7,6 +7,7 @@
 #include "masters/MasterMenu.h"
 #include "masters/Tmaintenance.h"
 #include "services/Settings.h"
+#include "services/TbrandingInfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,7 +90,8 @@ struct Fixture
 
 QByteArray updateReply(int menu, int games, int program)
 {
-    return "Welcome\nMASTERLIST-ID_TAG= " + QByteArray::number(menu) + "\nGAMEDEF-ID_TAG=" + QByteArray::number(games) +
+    return "Welcome\nMASTERLIST-ID_TAG= " + QByteArray::number(menu) +
+           "\nGAMEDEF-ID_TAG=" + QByteArray::number(games) +
            "\r\nVANTIXBASE-VERSION=" + QByteArray::number(program) + " \n";
 }
 
@@ -103,7 +105,8 @@ TEST(UpdateService, QueriesCarryVersionsAndEncodedUser)
     f.service->request_update_check();
     ASSERT_TRUE(f.waitDone(done));
     ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(server.requests().first(), "/scripts/vantix4/get_updates.php?b=&v=191123&gamedefid=&masterlistid=1");
+    EXPECT_EQ(server.requests().first(),
+              "/scripts/vantix4/get_updates.php?b=&v=191123&gamedefid=&masterlistid=1");
     EXPECT_EQ(f.service->newsUrl().toString(QUrl::FullyEncoded),
               server.base() + "/scripts/vantix4/get_news.php?b=&v=191123&u=a%20b%26c");
 }
@@ -179,7 +182,8 @@ TEST(UpdateService, NothingNewRemembersTheCheck)
 TEST(UpdateService, IncompleteReplyChangesNothing)
 {
     LocalHttpServer server;
-    server.route("/scripts/vantix4/get_updates.php", "MASTERLIST-ID_TAG=9\nGAMEDEF-ID_TAG=x\nVANTIXBASE-VERSION=999999\n");
+    server.route("/scripts/vantix4/get_updates.php",
+                 "MASTERLIST-ID_TAG=9\nGAMEDEF-ID_TAG=x\nVANTIXBASE-VERSION=999999\n");
     Fixture f(server.base());
     QSignalSpy done(f.service.get(), &Tmaintenance::transferDone);
     QSignalSpy alerts(f.service.get(), &Tmaintenance::alert);
@@ -257,7 +261,8 @@ TEST(UpdateService, UnusableDownloadsNeverReplaceGoodFiles)
 TEST(UpdateService, UnreachableServiceFallsBackWithoutBlocking)
 {
     Fixture f(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
-    QObject::connect(&f.menu, &MasterMenu::downloadRequested, f.service.get(), &Tmaintenance::request_menu_download);
+    QObject::connect(&f.menu, &MasterMenu::downloadRequested, f.service.get(),
+                     &Tmaintenance::request_menu_download);
     QSignalSpy done(f.service.get(), &Tmaintenance::transferDone);
     QSignalSpy boxes(f.service.get(), &Tmaintenance::errorBox);
     QSignalSpy changed(&f.menu, &MasterMenu::menuChanged);
@@ -276,7 +281,8 @@ TEST(UpdateService, UnreachableServiceFallsBackWithoutBlocking)
     EXPECT_EQ(f.menu.sourcePath(), f.path("menu_fallback.txt"));
     EXPECT_EQ(f.menu.root().name, "menu_MasterServers");
     EXPECT_EQ(boxes.count(), 1);
-    EXPECT_TRUE(log.contains("1|HTTP transfer of master definition file failed... Falling back to default file"));
+    EXPECT_TRUE(
+        log.contains("1|HTTP transfer of master definition file failed... Falling back to default file"));
 
     // Games likewise.
     QSignalSpy replaced(f.service.get(), &Tmaintenance::gameListReplaced);
@@ -284,14 +290,16 @@ TEST(UpdateService, UnreachableServiceFallsBackWithoutBlocking)
     ASSERT_TRUE(f.waitDone(done, 2));
     EXPECT_EQ(replaced.count(), 1);
     EXPECT_GT(f.games.current()->count(), 0);
-    EXPECT_TRUE(log.contains("1|HTTP transfer of game definition file failed... Falling back to default file"));
+    EXPECT_TRUE(
+        log.contains("1|HTTP transfer of game definition file failed... Falling back to default file"));
 }
 
 TEST(UpdateService, MissingFallbackDoesNotLoop)
 {
     Fixture f(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
     QFile::remove(f.path("menu_fallback.txt"));
-    QObject::connect(&f.menu, &MasterMenu::downloadRequested, f.service.get(), &Tmaintenance::request_menu_download);
+    QObject::connect(&f.menu, &MasterMenu::downloadRequested, f.service.get(),
+                     &Tmaintenance::request_menu_download);
     QSignalSpy done(f.service.get(), &Tmaintenance::transferDone);
     f.menu.import_menu(f.path("menu.txt"));
     ASSERT_TRUE(f.waitDone(done));
@@ -303,7 +311,8 @@ TEST(UpdateService, MissingFallbackDoesNotLoop)
 
 TEST(UpdateReplyTags, CompareAsNumbers)
 {
-    const UpdateReply r = UpdateReply::parse({"MASTERLIST-ID_TAG=12", "GAMEDEF-ID_TAG= 5 ", "VANTIXBASE-VERSION=191123"});
+    const UpdateReply r =
+        UpdateReply::parse({"MASTERLIST-ID_TAG=12", "GAMEDEF-ID_TAG= 5 ", "VANTIXBASE-VERSION=191123"});
     ASSERT_TRUE(r.complete());
     auto o = r.compare("5", "9", "191123");
     EXPECT_TRUE(o.menu);
@@ -316,9 +325,30 @@ TEST(UpdateReplyTags, CompareAsNumbers)
     EXPECT_TRUE(o.program);
     EXPECT_FALSE(o.menu || o.games);
     EXPECT_EQ(UpdateScripts::versionNumber("Revision 1.91"), "191");
-    EXPECT_EQ(UpdateScripts::rebase("http://www.vantix4.net/scripts/vantix4/get_menu.php", "http://127.0.0.1:8080"),
-              "http://127.0.0.1:8080/scripts/vantix4/get_menu.php");
+    EXPECT_EQ(
+        UpdateScripts::rebase("http://www.vantix4.net/scripts/vantix4/get_menu.php", "http://127.0.0.1:8080"),
+        "http://127.0.0.1:8080/scripts/vantix4/get_menu.php");
     EXPECT_EQ(UpdateScripts::rebase("http://www.vantix4.net/x", "file:///tmp"), "http://www.vantix4.net/x");
+}
+
+} // namespace
+
+namespace {
+
+TEST(UpdateScriptsSetting, BaseAddressMovesEveryScript)
+{
+    QTemporaryDir dir;
+    auto settings = Settings::openDirectory(dir.path(), true);
+    const TbrandingInfo branding = vBrandingDefinitions(QString());
+    UpdateScripts s = UpdateScripts::fromSettings(*settings, branding);
+    EXPECT_EQ(s.menu, branding.menu_script);
+    EXPECT_EQ(s.periodDays, 7);
+    settings->setString(SettingKey::webscripts_base, "http://127.0.0.1:8080");
+    s = UpdateScripts::fromSettings(*settings, branding);
+    EXPECT_EQ(s.menu, "http://127.0.0.1:8080/scripts/vantix4/get_menu.php");
+    EXPECT_EQ(s.updates, "http://127.0.0.1:8080/scripts/vantix4/get_updates.php");
+    EXPECT_EQ(s.games, "http://127.0.0.1:8080/scripts/vantix4/get_games.php");
+    EXPECT_EQ(s.news, "http://127.0.0.1:8080/scripts/vantix4/get_news.php");
 }
 
 } // namespace

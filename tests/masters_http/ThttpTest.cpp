@@ -121,7 +121,7 @@ TEST(Thttp, FailuresEndWithOneResult)
     LocalHttpServer::Route error;
     error.status = 500;
     const FailureCase cases[] = {
-        {"/slow", slow, true, 0},     {"/broken", broken, false, 0}, {"/stall", stall, true, 200},
+        {"/slow", slow, true, 0},    {"/broken", broken, false, 0}, {"/stall", stall, true, 200},
         {"/gone", gone, false, 404}, {"/error", error, false, 500},
     };
     for (const FailureCase &c : cases) {
@@ -149,8 +149,8 @@ TEST(Thttp, ClosedPortFailsAtOnce)
 {
     Thttp http;
     QSignalSpy spy(&http, &Thttp::finished);
-    const Thttpmessage m =
-        waitResult(http, spy, http.request(QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort()), "GETUPDATES"));
+    const Thttpmessage m = waitResult(
+        http, spy, http.request(QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort()), "GETUPDATES"));
     EXPECT_FALSE(m.success);
     EXPECT_EQ(m.kind, "GETUPDATES");
     EXPECT_FALSE(m.timedOut);

@@ -104,7 +104,8 @@ TEST(MasterMenuModel, ImportOutcomes)
 
     EXPECT_EQ(menu.import_menu(dir.path() + "/menu.txt").status, MasterMenu::ImportStatus::Missing);
     EXPECT_EQ(download.count(), 1);
-    EXPECT_EQ(menu.import_menu(dir.path() + "/menu_fallback.txt", false).status, MasterMenu::ImportStatus::Missing);
+    EXPECT_EQ(menu.import_menu(dir.path() + "/menu_fallback.txt", false).status,
+              MasterMenu::ImportStatus::Missing);
     EXPECT_EQ(download.count(), 1);
 
     writeFile(dir.path() + "/menu.txt", kDeepMenu);
@@ -113,8 +114,9 @@ TEST(MasterMenuModel, ImportOutcomes)
     EXPECT_EQ(menu.version(), "12");
 
     // A broken file, or a stream whose root is no menu, leaves the menu there was.
-    for (const QByteArray &bad : {QByteArray("object x: TTBXSubmenuItem\n  Caption = 'open"),
-                                  QByteArray("object x: TTBXItem\nend\n"), QByteArray("\xff\xfe\x00garbage", 10)}) {
+    for (const QByteArray &bad :
+         {QByteArray("object x: TTBXSubmenuItem\n  Caption = 'open"), QByteArray("object x: TTBXItem\nend\n"),
+          QByteArray("\xff\xfe\x00garbage", 10)}) {
         writeFile(dir.path() + "/bad.txt", bad);
         const auto r = menu.import_menu(dir.path() + "/bad.txt");
         EXPECT_EQ(r.status, MasterMenu::ImportStatus::Corrupt);
@@ -295,7 +297,8 @@ TEST(MenuCommands, GslistLinksNeedTheGameKey)
     h.runner->runCommand("gslist-\"-n\" ut -o 1");
     EXPECT_EQ(imported.count(), 0);
     EXPECT_EQ(MenuCommandText::keyFieldFor("Z5Nfb0"), "00Z050N0f0b000");
-    const auto o = MenuCommandText::parseGslist("-Y ut Z5Nfb0 -x 127.0.0.1:28900 -f \"\\hostname\\x y\" -o 1");
+    const auto o =
+        MenuCommandText::parseGslist("-Y ut Z5Nfb0 -x 127.0.0.1:28900 -f \"\\hostname\\x y\" -o 1");
     ASSERT_TRUE(o);
     EXPECT_EQ(o->game, "ut");
     EXPECT_EQ(o->key, "Z5Nfb0");

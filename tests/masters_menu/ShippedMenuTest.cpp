@@ -79,7 +79,9 @@ struct Harness
     {
         settings = Settings::openDirectory(dir.path() + "/config", true);
         MenuCommandRunner::Hooks h;
-        h.master.send = [this](const QByteArray &host, int port, const QByteArray &d) { sent.push_back({host, port, d}); };
+        h.master.send = [this](const QByteArray &host, int port, const QByteArray &d) {
+            sent.push_back({host, port, d});
+        };
         h.master.addPlaceholders = [](std::vector<ServerPtr>) {};
         h.clearList = [this] { ++clears; };
         h.sendQuery = [this](const QByteArray &host, int port, bool queued, const QByteArray &protocols) {
@@ -149,16 +151,19 @@ const std::vector<UdpCase> &udpCases()
         {"menu_Q3_ioq3", "master.ioquake3.org", 27950, oob("getservers 68 empty full"), "Q3", nullptr},
         {"menu_OA_ioq3", "master.ioquake3.org", 27950, oob("getservers 71 empty full"), "Q3", nullptr},
         {"menu_OA_dpmaster", "dpmaster.deathmask.net", 27950, oob("getservers 71 empty full"), "Q3", nullptr},
-        {"menu_Xonotic", "dpmaster.deathmask.net", 27950, oob("getservers Xonotic 3 empty full"), "Q3", nullptr},
-        {"menu_Nexuiz", "dpmaster.deathmask.net", 27950, oob("getservers Nexuiz 3 empty full"), "Q3", nullptr},
-        {"menu_DPQuake", "dpmaster.deathmask.net", 27950, oob("getservers DarkPlaces-Quake 3 empty full"), "Q3",
+        {"menu_Xonotic", "dpmaster.deathmask.net", 27950, oob("getservers Xonotic 3 empty full"), "Q3",
          nullptr},
-        {"menu_Warsow_dpmaster", "dpmaster.deathmask.net", 27950, oob("getservers Warsow 22 empty full"), "WARSOW",
+        {"menu_Nexuiz", "dpmaster.deathmask.net", 27950, oob("getservers Nexuiz 3 empty full"), "Q3",
          nullptr},
+        {"menu_DPQuake", "dpmaster.deathmask.net", 27950, oob("getservers DarkPlaces-Quake 3 empty full"),
+         "Q3", nullptr},
+        {"menu_Warsow_dpmaster", "dpmaster.deathmask.net", 27950, oob("getservers Warsow 22 empty full"),
+         "WARSOW", nullptr},
         {"menu_QW_quakeservers", "master.quakeservers.net", 27000, "c\n", "QW", nullptr},
         {"menu_QW_fodquake", "qwmaster.fodquake.net", 27000, "c\n", "QW", nullptr},
         {"menu_Steam_all", "hl2master.steampowered.com", 27011, steam(QByteArray()), "SQ", ":255"},
-        {"menu_Steam_tf2", "hl2master.steampowered.com", 27011, steam("\\gamedir\\tf"), "SQ", "\\gamedir\\tf:255"},
+        {"menu_Steam_tf2", "hl2master.steampowered.com", 27011, steam("\\gamedir\\tf"), "SQ",
+         "\\gamedir\\tf:255"},
         {"menu_Steam_css", "hl2master.steampowered.com", 27011, steam("\\gamedir\\cstrike"), "SQ",
          "\\gamedir\\cstrike:255"},
         {"menu_Steam_hl2dm", "hl2master.steampowered.com", 27011, steam("\\gamedir\\hl2mp"), "SQ",
@@ -205,8 +210,8 @@ TEST_P(ShippedMenu, EveryCommandEntryIsCovered)
     ASSERT_TRUE(root);
     std::vector<const MenuEntry *> commands;
     root->collectCommands(commands);
-    std::set<QByteArray> covered = {"menu_LAN", "menu_UpdateMenu", "menu_UpdateGames", "menu_Steam_custom",
-                                    "menu_UT_333", "menu_Unreal_333"};
+    std::set<QByteArray> covered = {"menu_LAN",          "menu_UpdateMenu", "menu_UpdateGames",
+                                    "menu_Steam_custom", "menu_UT_333",     "menu_Unreal_333"};
     for (const UdpCase &c : udpCases())
         covered.insert(c.entry);
     for (const MenuEntry *e : commands)

@@ -16,7 +16,8 @@ CustomFilterPrompt::CustomFilterPrompt(const QString &current, const QString &he
     setObjectName(QStringLiteral("masterserver_customfilter"));
     setWindowTitle(QStringLiteral("Custom master server filter"));
     auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(QStringLiteral("&Filter (for example \\gamedir\\cstrike\\map\\de_dust2):"), this);
+    auto *label =
+        new QLabel(QStringLiteral("&Filter (for example \\gamedir\\cstrike\\map\\de_dust2):"), this);
     m_edit = new QLineEdit(current, this);
     m_edit->setObjectName(QStringLiteral("edit"));
     label->setBuddy(m_edit);
@@ -50,8 +51,8 @@ std::optional<QString> CustomFilterPrompt::ask(QWidget *parent, const QString &c
 
 bool CustomFilterPrompt::confirm(QWidget *parent, const QString &text, const QString &caption)
 {
-    return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
-           QMessageBox::Ok;
+    return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Ok) == QMessageBox::Ok;
 }
 
 void CustomFilterPrompt::installHooks(MenuCommandRunner::Hooks &hooks, QWidget *parent)
@@ -60,7 +61,9 @@ void CustomFilterPrompt::installHooks(MenuCommandRunner::Hooks &hooks, QWidget *
     hooks.askCustomFilter = [owner](const QString &current, const QString &help) {
         return ask(owner, current, help);
     };
-    hooks.confirm = [owner](const QString &text, const QString &caption) { return confirm(owner, text, caption); };
+    hooks.confirm = [owner](const QString &text, const QString &caption) {
+        return confirm(owner, text, caption);
+    };
 }
 
 } // namespace vantix

@@ -93,10 +93,13 @@ void MasterMenuBuilder::connectMenu(QMenu *target, MasterMenu &menu, MenuCommand
     auto refill = [target, &menu, r, images] {
         if (!menu.isLoaded() || !r)
             return;
-        populate(target, menu.root(), [r](const MenuEntry &e) {
-            if (r)
-                r->run_menu_command(e);
-        }, images);
+        populate(
+            target, menu.root(),
+            [r](const MenuEntry &e) {
+                if (r)
+                    r->run_menu_command(e);
+            },
+            images);
     };
     refill();
     // Queued: a click may change the menu, and the action that was clicked
@@ -112,10 +115,13 @@ void MasterMenuBuilder::connectRecent(QMenu *target, MenuCommandRunner &runner, 
     auto refill = [target, r, images] {
         if (!r)
             return;
-        populate(target, r->recent().toMenu(), [r](const MenuEntry &e) {
-            if (r)
-                r->run_menu_command(e);
-        }, images);
+        populate(
+            target, r->recent().toMenu(),
+            [r](const MenuEntry &e) {
+                if (r)
+                    r->run_menu_command(e);
+            },
+            images);
     };
     refill();
     QObject::connect(&runner, &MenuCommandRunner::recentChanged, target, refill, Qt::QueuedConnection);

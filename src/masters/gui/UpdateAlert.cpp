@@ -11,7 +11,8 @@
 
 namespace vantix {
 
-UpdateAlert::UpdateAlert(int alertKind, QWidget *parent) : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint), m_kind(alertKind)
+UpdateAlert::UpdateAlert(int alertKind, QWidget *parent)
+    : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint), m_kind(alertKind)
 {
     setObjectName(QStringLiteral("updatealert%1").arg(alertKind));
     setFrameShape(QFrame::Box);
@@ -76,7 +77,8 @@ QList<UpdateAlert *> UpdateAlert::install(Tmaintenance &service, QWidget *parent
         QString shown = text;
         shown.replace(QLatin1String("\n\r"), QLatin1String("\n"));
         // Not exec(): the box must not hold up the transfer that reported it.
-        auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Update"), shown, QMessageBox::Ok, parent);
+        auto *box =
+            new QMessageBox(QMessageBox::Critical, QStringLiteral("Update"), shown, QMessageBox::Ok, parent);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     });
