@@ -163,6 +163,28 @@ bool MenuCommandRunner::steam_mode_allows(const QString &kind)
     return true;
 }
 
+void MenuCommandRunner::toggle_steam_mode()
+{
+    const bool on = !m_settings.boolean(SettingKey::VX_STEAMMODE);
+    m_settings.setBoolean(SettingKey::VX_STEAMMODE, on);
+    debugLog(LevelAlert, QLatin1String(on ? kSteamOn : kSteamOff));
+    emit steamModeChanged(on);
+}
+
+void MenuCommandRunner::toggle_country_filter()
+{
+    const bool on = !m_settings.boolean(SettingKey::VX_USEGSCOUNTRYFILTER);
+    m_settings.setBoolean(SettingKey::VX_USEGSCOUNTRYFILTER, on);
+    if (on)
+        debugLog(LevelAlert, QStringLiteral("Gamespy country filter is now active for - ") +
+                                 m_settings.string(SettingKey::VX_USERCOUNTRY) +
+                                 QStringLiteral(". F11 to toggle."));
+    else
+        debugLog(LevelAlert,
+                 QStringLiteral("Gamespy country filter not being used. Grabbing all available servers "
+                                "from now on. F11 to toggle."));
+}
+
 void MenuCommandRunner::runUdpMaster(const QByteArray &command, const QByteArray &masterHint)
 {
     const bool won = command.startsWith("wonmaster-") || command.startsWith("wonmaster2-");

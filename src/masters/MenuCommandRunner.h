@@ -78,6 +78,11 @@ public:
     // offering to switch the mode.
     bool steam_mode_allows(const QString &kind);
 
+    // F10: flips the Steam mode; F11: flips the GameSpy country filter.
+    // Both write their log line; the window refreshes the setup page.
+    void toggle_steam_mode();
+    void toggle_country_filter();
+
     RecentMasters &recent() { return m_recent; }
     const RecentMasters &recent() const { return m_recent; }
     // The UDP master download running now, to be fed its replies; null when none.

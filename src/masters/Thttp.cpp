@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "masters/Thttp.h"
 
+#include "masters/HttpProxySettings.h"
 #include "services/DebugLog.h"
 
 #include <QNetworkAccessManager>
@@ -66,6 +67,11 @@ Thttp::~Thttp()
 void Thttp::setProxy(const QNetworkProxy &proxy)
 {
     m_manager->setProxy(proxy);
+}
+
+void Thttp::applyProxySettings(Settings &settings)
+{
+    setProxy(HttpProxySettings::fromSettings(settings).toProxy());
 }
 
 int Thttp::progressKindOf(const QString &kind)

@@ -14,6 +14,8 @@ class QNetworkReply;
 
 namespace vantix {
 
+class Settings;
+
 // Every HTTP GET of the program: web server lists for the master menu, the
 // update service's scripts and the news page. Transfers run on the event
 // loop (nothing ever waits for the network); each ends with exactly one
@@ -42,6 +44,8 @@ public:
     const Options &options() const { return m_options; }
     // Applied to every transfer started afterwards.
     void setProxy(const QNetworkProxy &proxy);
+    // The user's proxy ("httpproxy_*"; the password from the keychain).
+    void applyProxySettings(Settings &settings);
 
     // A server list for the master menu, as text lines (kind "TEXT"): blanks
     // in the address become dots; progress goes to the progress window

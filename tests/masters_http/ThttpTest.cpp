@@ -3,8 +3,11 @@
 #include "HttpTestSupport.h"
 #include "LocalHttpServer.h"
 #include "masters/HttpProxySettings.h"
+#include "services/Settings.h"
 
+#include <QFile>
 #include <QNetworkProxy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vantix;
@@ -199,6 +202,30 @@ TEST(Thttp, ProxyComesFromTheSettings)
     EXPECT_EQ(proxy.password(), "secret");
     p.port = 0;
     EXPECT_EQ(p.toProxy().type(), QNetworkProxy::NoProxy);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Thttp, ProxyPasswordComesFromTheSecretStore)
+{
+    QTemporaryDir dir;
+    auto settings = Settings::openDirectory(dir.path(), true);
+    settings->setBoolean(SettingKey::httpproxy_enable, true);
+    settings->setString(SettingKey::httpproxy_server, "127.0.0.1");
+    settings->setInteger(SettingKey::httpproxy_port, 3128);
+    settings->setString(SettingKey::httpproxy_user, "me");
+    settings->setString(SettingKey::httpproxy_pass, "pw");
+    const HttpProxySettings p = HttpProxySettings::fromSettings(*settings);
+    EXPECT_EQ(p.password, "pw");
+    EXPECT_EQ(p.toProxy().type(), QNetworkProxy::HttpProxy);
+    // Not in the settings file.
+    QFile file(settings->directory() + "/settings.json");
+    if (file.open(QIODevice::ReadOnly))
+        EXPECT_FALSE(file.readAll().contains("\"pw\""));
+    Thttp http;
+    http.applyProxySettings(*settings);
 }
 
 } // namespace

@@ -329,3 +329,34 @@ TEST(MenuFileReader, PropertiesAfterChildObjectsAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MenuCommands, KeyboardTogglesFlipTheirSettings)
+{
+    RunnerHarness h;
+    QStringList lines;
+    const auto c =
+        QObject::connect(&DebugLog::instance(), &DebugLog::line, [&](int level, const QString &text) {
+            lines << QString::number(level) + "|" + text;
+        });
+    h.runner->toggle_steam_mode();
+    EXPECT_FALSE(h.settings->boolean(SettingKey::VX_STEAMMODE));
+    h.runner->toggle_steam_mode();
+    EXPECT_TRUE(h.settings->boolean(SettingKey::VX_STEAMMODE));
+    h.settings->setString(SettingKey::VX_USERCOUNTRY, "DE");
+    h.runner->toggle_country_filter();
+    EXPECT_TRUE(h.settings->boolean(SettingKey::VX_USEGSCOUNTRYFILTER));
+    h.runner->toggle_country_filter();
+    QObject::disconnect(c);
+    EXPECT_EQ(lines,
+              (QStringList{
+                  "1|Steam mode DISABLED - WON masters operable. F10 to toggle.",
+                  "1|Steam mode ENABLED - WON masters will not function. F10 to toggle.",
+                  "1|Gamespy country filter is now active for - DE. F11 to toggle.",
+                  "1|Gamespy country filter not being used. Grabbing all available servers from now on. F11 "
+                  "to toggle.",
+              }));
+}
+
+} // namespace
