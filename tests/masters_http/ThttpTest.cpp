@@ -222,8 +222,9 @@ TEST(Thttp, ProxyPasswordComesFromTheSecretStore)
     EXPECT_EQ(p.toProxy().type(), QNetworkProxy::HttpProxy);
     // Not in the settings file.
     QFile file(settings->directory() + "/settings.json");
-    if (file.open(QIODevice::ReadOnly))
+    if (file.open(QIODevice::ReadOnly)) {
         EXPECT_FALSE(file.readAll().contains("\"pw\""));
+    }
     Thttp http;
     http.applyProxySettings(*settings);
 }
