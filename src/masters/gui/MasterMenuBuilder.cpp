@@ -90,11 +90,12 @@ void MasterMenuBuilder::connectMenu(QMenu *target, MasterMenu &menu, MenuCommand
                                     const ImageLookup &images)
 {
     QPointer<MenuCommandRunner> r(&runner);
-    auto refill = [target, &menu, r, images] {
-        if (!menu.isLoaded() || !r)
+    QPointer<MasterMenu> source(&menu);
+    auto refill = [target, source, r, images] {
+        if (!source || !source->isLoaded() || !r)
             return;
         populate(
-            target, menu.root(),
+            target, source->root(),
             [r](const MenuEntry &e) {
                 if (r)
                     r->run_menu_command(e);
