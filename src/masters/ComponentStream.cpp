@@ -159,6 +159,12 @@ private:
                 object->m_children.push_back(readObject(itemStart, depth + 1));
                 continue;
             }
+            // Properties come before the child blocks, as the toolbar pack
+            // writes them; a property after them could not be written back
+            // in its place.
+            if (!object->m_children.empty())
+                throw ReadError{m_pos, QStringLiteral("property after the child objects of %1")
+                                           .arg(QString::fromLatin1(object->m_name))};
             object->m_properties.append(readProperty(itemStart));
         }
     }

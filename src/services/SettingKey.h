@@ -142,6 +142,8 @@ enum class SettingType { String, Integer, Boolean, Secret };
     X(tablock, String, 1, 0, "")                                                                             \
     X(lastfilter, String, 1, 0, "")                                                                          \
     X(lastupdatecheck, String, 0, 0, "")                                                                     \
+    /* web-script server ("http://host:port"); empty = the branding's own */                                 \
+    X(webscripts_base, String, 1, 0, "")                                                                     \
     X(VX_SHOWNEWS, Boolean, 1, 1, "")                                                                        \
     X(p2p_allow, String, 1, 0, "")                                                                           \
     X(p2p_deny, String, 1, 0, "")                                                                            \
