@@ -144,6 +144,8 @@ bool ListFileCommands::importFile(const QString &path)
     m_imported.clear();
     m_importedCount = 0;
     m_cancel = false;
+    // The window shows from the start: small files finish before any report.
+    progressReport(0, 1);
 
     ListImporter::Options o;
     if (m_parts.servers)

@@ -127,8 +127,8 @@ void ServerListTabs::openPrompt(const QString &panel, int tab)
     if (!d)
         return;
     m_promptTab = m_lists.nameAt(tab);
-    d->response().index = tab;
     d->selectPanel(panel, panel == QLatin1String("serverlist_del") ? m_promptTab : QString());
+    d->response().index = tab;
     if (panel == QLatin1String("serverlist_add"))
         d->edit(panel)->setText(QStringLiteral("My First Serverlist"));
     else if (panel == QLatin1String("serverlist_rename"))
