@@ -95,7 +95,9 @@ QString PlayerColumnLayout::nameMarkup(const Tplayerdata &player, const QByteArr
                                        bool pkname)
 {
     const QString name = player.name.toString();
-    const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
+    // Quake 3 replies carry the name in its quotes; other games' names get them.
+    const bool hasQuotes = name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'));
+    const QString quoted = hasQuotes ? name : QLatin1Char('"') + name + QLatin1Char('"');
     if (isOneOf(code, {"ET", "Q3", "CoD:United Offensive", "Call of Duty"}))
         return q3name ? quake3_name_to_markup(quoted) : name;
     if (isOneOf(code, {"Q4", "Q4D", "Warsow"}))

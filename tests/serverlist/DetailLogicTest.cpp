@@ -166,3 +166,12 @@ TEST(RuleHighlights, ExactCaseSensitiveLines)
     const auto shipped = RuleHighlights::load(QStringLiteral(VANTIX_TEST_DATA) + "/../../data/ruleshighlight.txt");
     EXPECT_TRUE(shipped.matches("sv_password"));
 }
+
+TEST(PlayerColumnLayout, QuotedNamesOfQuake3Replies)
+{
+    Tplayerdata p;
+    p.name = "\"^4Blue^2Bot\"";
+    EXPECT_EQ(PlayerColumnLayout::nameMarkup(p, "Q3", true, true), QStringLiteral("<clBlue>Blue</><clGreen>Bot</>"));
+    p.name = "\"Beret\"";
+    EXPECT_EQ(PlayerColumnLayout::nameMarkup(p, "ET", true, true), QStringLiteral("Beret"));
+}
