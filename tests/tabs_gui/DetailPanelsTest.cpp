@@ -5,7 +5,11 @@
 #include "serverlist/gui/DetailPanels.h"
 #include "serverlist/gui/PlayerListPanel.h"
 #include "serverlist/gui/RuleListPanel.h"
+#include "serverlist/gui/ServerListTabs.h"
+#include "serverlist/gui/ServerTabBar.h"
+#include "services/DebugLog.h"
 #include "support/TestData.h"
+#include "ui/TForm1.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +18,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QTabBar>
 #include <QTreeWidget>
 
 using namespace vantix;
@@ -209,19 +215,37 @@ TEST(DetailPanels, PlayerSortingByHeader)
     EXPECT_EQ(list->topLevelItem(0)->text(6), QStringLiteral("carl"));
 }
 
-TEST(DetailPanels, Screenshot)
+TEST(DetailPanels, ScreenshotOfTheMainWindow)
 {
-    PanelRig r;
-    r.model->add_server_node(ServerCategory::Filtered, parsedFixture());
+    DebugLog::instance().setDebugMode(false);
+    QTemporaryDir dir;
+    FakeQueryService engine;
+    TForm1::Startup st;
+    st.installDir = dir.path();
+    st.createEngine = [&engine](int, int) { return &engine; };
+    TForm1 form(std::move(st));
+    form.lastFormCreated();
+    ASSERT_NE(form.listTabs(), nullptr);
+    EXPECT_EQ(form.findChild<QTabBar *>(QStringLiteral("TabControl")), static_cast<QTabBar *>(form.listTabs()->tabBar()));
+    EXPECT_NE(form.findChild<QTreeWidget *>(QStringLiteral("playerlist")), nullptr);
+    EXPECT_NE(form.findChild<QTreeWidget *>(QStringLiteral("rulelist")), nullptr);
+    EXPECT_NE(form.findChild<QTreeWidget *>(QStringLiteral("serverinfo")), nullptr);
+    EXPECT_NE(form.findChild<QMenu *>(QStringLiteral("menu_fileexport")), nullptr);
+    form.listTabs()->addList(QStringLiteral("Clan Wars"));
+    form.serverListModel()->add_server_node(ServerCategory::Filtered, parsedFixture());
     for (int i = 1; i <= 5; ++i)
-        r.model->add_server_node(ServerCategory::Filtered,
-                                 answeredServer("10.0.0." + QByteArray::number(i), 27960, "^2Green ^7Server"));
-    r.focus("127.0.0.1", 27960);
-    r.window->resize(1200, 700);
-    r.window->show();
+        form.serverListModel()->add_server_node(
+            ServerCategory::Filtered, answeredServer("10.0.0." + QByteArray::number(i), 27960, "^2Green ^7Server"));
+    form.serverList()->expandAll();
+    auto *node = form.serverListModel()->find_server_node("127.0.0.1", 27960, 0);
+    form.serverList()->setCurrentIndex(form.serverListModel()->indexForNode(node));
+    EXPECT_EQ(form.detailPanels()->playerList()->topLevelItemCount(), 3);
+    form.resize(1300, 800);
+    form.show();
     QApplication::processEvents();
-    const QImage shot = r.window->grab().toImage();
+    const QImage shot = form.grab().toImage();
     EXPECT_FALSE(shot.isNull());
     if (qEnvironmentVariableIsSet("VANTIX_SCREENSHOT"))
         shot.save(qEnvironmentVariable("VANTIX_SCREENSHOT"));
+    form.close();
 }

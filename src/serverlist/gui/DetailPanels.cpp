@@ -43,9 +43,15 @@ DetailPanels::DetailPanels(Parts parts, QObject *parent) : QObject(parent), m_pa
         connect(model, &QAbstractItemModel::dataChanged, this, &DetailPanels::onModelDataChanged);
         connect(model, &QAbstractItemModel::modelReset, this, &DetailPanels::refreshCurrent);
     }
-    // TServers learns the new address first (it was connected before us).
+    // Whichever of us hears of the new server first, TServers knows it
+    // before the panels read it.
     if (m_parts.view)
-        connect(m_parts.view, &ServerListView::currentServerChanged, this, &DetailPanels::refreshCurrent);
+        connect(m_parts.view, &ServerListView::currentServerChanged, this,
+                [this](const QByteArray &ip, int port) {
+                    if (m_parts.servers)
+                        m_parts.servers->set_current_server(ip, port);
+                    refreshCurrent();
+                });
 }
 
 DetailPanels::~DetailPanels() = default;

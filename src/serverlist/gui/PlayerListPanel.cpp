@@ -3,6 +3,7 @@
 
 #include "serverlist/gui/MarkupRender.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -50,7 +51,9 @@ public:
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         opt.text.clear();
-        QStyledItemDelegate::paint(painter, opt, index);
+        // Background and selection only: the text is drawn in its colours below.
+        const QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
         const bool buddy = index.data(PlayerListPanel::BuddyRole).toBool();
         painter->save();
         painter->setClipRect(option.rect);
