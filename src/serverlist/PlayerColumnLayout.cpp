@@ -22,8 +22,8 @@ PlayerColumnLayout PlayerColumnLayout::forGame(const QByteArray &code, const std
 {
     PlayerColumnLayout l;
     l.visible = enabled;
-    l.captions = {QStringLiteral("ID"),    QStringLiteral("Place"), QStringLiteral("Team"),
-                  QStringLiteral("Ping"),  QStringLiteral("Time"),  QStringLiteral("Score"),
+    l.captions = {QStringLiteral("ID"),   QStringLiteral("Place"), QStringLiteral("Team"),
+                  QStringLiteral("Ping"), QStringLiteral("Time"),  QStringLiteral("Score"),
                   QStringLiteral("Name")};
     auto hide = [&l](std::initializer_list<Column> cols) {
         for (Column c : cols)
@@ -96,7 +96,8 @@ QString PlayerColumnLayout::nameMarkup(const Tplayerdata &player, const QByteArr
 {
     const QString name = player.name.toString();
     // Quake 3 replies carry the name in its quotes; other games' names get them.
-    const bool hasQuotes = name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'));
+    const bool hasQuotes =
+        name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'));
     const QString quoted = hasQuotes ? name : QLatin1Char('"') + name + QLatin1Char('"');
     if (isOneOf(code, {"ET", "Q3", "CoD:United Offensive", "Call of Duty"}))
         return q3name ? quake3_name_to_markup(quoted) : name;

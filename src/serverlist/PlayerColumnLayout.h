@@ -32,7 +32,8 @@ struct PlayerColumnLayout
     static std::optional<Colour> teamBackground(const QByteArray &team);
     static bool isNumberedTeam(const QByteArray &team);
     // The player's name as colour-tag markup for this game.
-    static QString nameMarkup(const Tplayerdata &player, const QByteArray &gameCode, bool q3name, bool pkname);
+    static QString nameMarkup(const Tplayerdata &player, const QByteArray &gameCode, bool q3name,
+                              bool pkname);
     // At least two / three digits, as the lists show numbers.
     static QString rowNumber(int row);
     static QString pingText(int ping);

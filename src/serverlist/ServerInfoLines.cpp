@@ -33,7 +33,8 @@ QString ServerInfoLine::caption(const Tserverdata &s)
 
 QString ServerInfoLine::playersCaption(const Tserverdata &s)
 {
-    return QString::number(s.actplayers) + QLatin1Char('/') + QString::number(s.maxplayers) + QLatin1Char(' ');
+    return QString::number(s.actplayers) + QLatin1Char('/') + QString::number(s.maxplayers) +
+           QLatin1Char(' ');
 }
 
 bool ServerInfoLine::hasFreeSlot(const Tserverdata &s)
@@ -57,8 +58,8 @@ std::vector<ServerInfoLine> ServerInfoLine::build(const Tserverdata &s, const Co
     lines.push_back({Hostname, host, scheme.hostname});
     lines.push_back({Map, QStringLiteral("Map : ") + s.map.toString(), scheme.mapname});
     lines.push_back({Ping,
-                     QStringLiteral("Ping : ") + PlayerColumnLayout::pingText(s.ping) + QStringLiteral("ms (") +
-                         s.country.toString() + QLatin1Char(')'),
+                     QStringLiteral("Ping : ") + PlayerColumnLayout::pingText(s.ping) +
+                         QStringLiteral("ms (") + s.country.toString() + QLatin1Char(')'),
                      pingColour(s.ping, scheme, options)});
     lines.push_back(
         {Game, QStringLiteral("Game : ") + s.gametype.toString() + QLatin1Char('/') + s.modtype.toString(),

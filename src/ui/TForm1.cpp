@@ -4,8 +4,8 @@
 #include "serverlist/ServerAddress.h"
 #include "serverlist/gui/DetailPanels.h"
 #include "serverlist/gui/ListFileCommands.h"
-#include "serverlist/gui/ServerListTabs.h"
 #include "serverlist/gui/ServerListModel.h"
+#include "serverlist/gui/ServerListTabs.h"
 #include "serverlist/gui/ServerListView.h"
 #include "serverlist/gui/TServers.h"
 #include "services/DebugLog.h"
@@ -168,9 +168,11 @@ void TForm1::formCreate()
     buildToolbars();
     buildDocks();
     buildContextMenu();
-    m_tabs = new ServerListTabs({this, m_model, m_view, m_servers, m_dialog, m_statusWindow, &Settings::instance(),
-                                 m_startup.installDir}, this);
-    m_details = new DetailPanels({this, m_model, m_view, m_servers, &Settings::instance(), m_startup.installDir}, this);
+    m_tabs = new ServerListTabs({this, m_model, m_view, m_servers, m_dialog, m_statusWindow,
+                                 &Settings::instance(), m_startup.installDir},
+                                this);
+    m_details = new DetailPanels(
+        {this, m_model, m_view, m_servers, &Settings::instance(), m_startup.installDir}, this);
     m_listFiles = new ListFileCommands({this, m_model, m_servers, m_statusWindow}, this);
     connect(m_dialog, &Tdialog::answered, this, &TForm1::dialogAnswer);
     connect(m_servers, &TServers::progressMaximumChanged, this,

@@ -100,7 +100,8 @@ TEST(PlayerColumnLayout, CellTexts)
     EXPECT_EQ(PlayerColumnLayout::rowNumber(3), QStringLiteral("03"));
     Tplayerdata p;
     p.name = "^1Red^7Sarge";
-    EXPECT_EQ(PlayerColumnLayout::nameMarkup(p, "Q3", true, true), QStringLiteral("<clRed>Red</><clGray>Sarge</>"));
+    EXPECT_EQ(PlayerColumnLayout::nameMarkup(p, "Q3", true, true),
+              QStringLiteral("<clRed>Red</><clGray>Sarge</>"));
     EXPECT_EQ(PlayerColumnLayout::nameMarkup(p, "Q3", false, true), QStringLiteral("^1Red^7Sarge"));
     EXPECT_EQ(PlayerColumnLayout::nameMarkup(p, "HL", true, true), QStringLiteral("^1Red^7Sarge"));
 }
@@ -163,7 +164,8 @@ TEST(RuleHighlights, ExactCaseSensitiveLines)
     EXPECT_TRUE(h.matches("version"));
     EXPECT_FALSE(h.matches(""));
     EXPECT_TRUE(RuleHighlights::load("/nonexistent/ruleshighlight.txt").keys().isEmpty());
-    const auto shipped = RuleHighlights::load(QStringLiteral(VANTIX_TEST_DATA) + "/../../data/ruleshighlight.txt");
+    const auto shipped =
+        RuleHighlights::load(QStringLiteral(VANTIX_TEST_DATA) + "/../../data/ruleshighlight.txt");
     EXPECT_TRUE(shipped.matches("sv_password"));
 }
 
@@ -171,7 +173,8 @@ TEST(PlayerColumnLayout, QuotedNamesOfQuake3Replies)
 {
     Tplayerdata p;
     p.name = "\"^4Blue^2Bot\"";
-    EXPECT_EQ(PlayerColumnLayout::nameMarkup(p, "Q3", true, true), QStringLiteral("<clBlue>Blue</><clGreen>Bot</>"));
+    EXPECT_EQ(PlayerColumnLayout::nameMarkup(p, "Q3", true, true),
+              QStringLiteral("<clBlue>Blue</><clGreen>Bot</>"));
     p.name = "\"Beret\"";
     EXPECT_EQ(PlayerColumnLayout::nameMarkup(p, "ET", true, true), QStringLiteral("Beret"));
 }

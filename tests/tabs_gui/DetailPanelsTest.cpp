@@ -165,8 +165,9 @@ TEST(DetailPanels, FocusedServerFillsThePanelsAndFollowsReplacements)
 TEST(DetailPanels, NeverAnsweredServerAndDirectResults)
 {
     PanelRig r;
-    r.model->add_server_node(ServerCategory::NotQueried,
-                             std::make_unique<Tserverdata>(Tserverdata::filePlaceholder("10.0.0.7", 28000, 28000)));
+    r.model->add_server_node(
+        ServerCategory::NotQueried,
+        std::make_unique<Tserverdata>(Tserverdata::filePlaceholder("10.0.0.7", 28000, 28000)));
     r.focus("10.0.0.7", 28000);
     DetailPanels &p = *r.panels;
     EXPECT_EQ(p.infoDock()->windowTitle(), QStringLiteral("Server IP : 10.0.0.7:28000"));
@@ -226,7 +227,8 @@ TEST(DetailPanels, ScreenshotOfTheMainWindow)
     TForm1 form(std::move(st));
     form.lastFormCreated();
     ASSERT_NE(form.listTabs(), nullptr);
-    EXPECT_EQ(form.findChild<QTabBar *>(QStringLiteral("TabControl")), static_cast<QTabBar *>(form.listTabs()->tabBar()));
+    EXPECT_EQ(form.findChild<QTabBar *>(QStringLiteral("TabControl")),
+              static_cast<QTabBar *>(form.listTabs()->tabBar()));
     EXPECT_NE(form.findChild<QTreeWidget *>(QStringLiteral("playerlist")), nullptr);
     EXPECT_NE(form.findChild<QTreeWidget *>(QStringLiteral("rulelist")), nullptr);
     EXPECT_NE(form.findChild<QTreeWidget *>(QStringLiteral("serverinfo")), nullptr);
@@ -235,7 +237,8 @@ TEST(DetailPanels, ScreenshotOfTheMainWindow)
     form.serverListModel()->add_server_node(ServerCategory::Filtered, parsedFixture());
     for (int i = 1; i <= 5; ++i)
         form.serverListModel()->add_server_node(
-            ServerCategory::Filtered, answeredServer("10.0.0." + QByteArray::number(i), 27960, "^2Green ^7Server"));
+            ServerCategory::Filtered,
+            answeredServer("10.0.0." + QByteArray::number(i), 27960, "^2Green ^7Server"));
     form.serverList()->expandAll();
     auto *node = form.serverListModel()->find_server_node("127.0.0.1", 27960, 0);
     form.serverList()->setCurrentIndex(form.serverListModel()->indexForNode(node));

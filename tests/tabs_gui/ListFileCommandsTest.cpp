@@ -57,7 +57,8 @@ TEST(ListFileCommands, ImportShowsProgressAndQueuesQueries)
     writeFile(r.path + "/web.txt", text);
 
     int highest = 0;
-    QObject::connect(r.status->bar(), &QProgressBar::valueChanged, [&highest](int v) { highest = std::max(highest, v); });
+    QObject::connect(r.status->bar(), &QProgressBar::valueChanged,
+                     [&highest](int v) { highest = std::max(highest, v); });
     QSignalSpy done(files.get(), &ListFileCommands::importFinished);
     ASSERT_TRUE(files->importFile(r.path + "/web.txt"));
     EXPECT_TRUE(r.status->isVisible());
@@ -112,10 +113,12 @@ TEST(ListFileCommands, NativeListImportsWithoutQueriesThroughTheMenu)
 TEST(ListFileCommands, ExportsEqualTheListWriters)
 {
     Rig r;
-    r.model->add_server_node(ServerCategory::Filtered, answeredServer("10.0.0.1", 27960, "Comma, \"quoted\""));
+    r.model->add_server_node(ServerCategory::Filtered,
+                             answeredServer("10.0.0.1", 27960, "Comma, \"quoted\""));
     r.model->add_server_node(ServerCategory::Unfiltered, answeredServer("10.0.0.2", 27961, "Plain"));
-    r.model->add_server_node(ServerCategory::NotQueried,
-                             std::make_unique<Tserverdata>(Tserverdata::filePlaceholder("10.0.0.3", 27962, 27962)));
+    r.model->add_server_node(
+        ServerCategory::NotQueried,
+        std::make_unique<Tserverdata>(Tserverdata::filePlaceholder("10.0.0.3", 27962, 27962)));
     auto files = makeCommands(r);
     const auto rows = listFileRows(*r.model);
     int n = 0;
@@ -128,7 +131,8 @@ TEST(ListFileCommands, ExportsEqualTheListWriters)
             const auto result = files->exportTo(f, ours, c);
             EXPECT_TRUE(result.ok);
             EXPECT_EQ(result.written, c ? 1 : 3);
-            ASSERT_TRUE(ListExporter::exportFile(f, ref, rows, c ? int(*c) : ListExporter::kAllCategories).ok);
+            ASSERT_TRUE(
+                ListExporter::exportFile(f, ref, rows, c ? int(*c) : ListExporter::kAllCategories).ok);
             EXPECT_EQ(readFile(ours), readFile(ref)) << n;
         }
     }

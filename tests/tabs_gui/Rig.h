@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ui/FakeQueryService.h"
 #include "serverlist/gui/ServerListModel.h"
 #include "serverlist/gui/ServerListView.h"
 #include "serverlist/gui/TServers.h"
 #include "services/Settings.h"
+#include "ui/FakeQueryService.h"
 #include "ui/Tdialog.h"
 #include "ui/Tstatuswindow.h"
 

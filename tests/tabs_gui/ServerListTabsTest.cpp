@@ -27,8 +27,8 @@ QByteArray readFile(const QString &path)
 
 std::unique_ptr<ServerListTabs> makeTabs(Rig &r)
 {
-    return std::make_unique<ServerListTabs>(ServerListTabs::Parts{r.window.get(), r.model, r.view, r.servers,
-                                                                  r.dialog, r.status, r.settings.get(), r.path});
+    return std::make_unique<ServerListTabs>(ServerListTabs::Parts{
+        r.window.get(), r.model, r.view, r.servers, r.dialog, r.status, r.settings.get(), r.path});
 }
 
 // What the list files hold for the tree as it is now.
@@ -125,7 +125,8 @@ TEST(ServerListTabs, LastListRestoredAndLocksKept)
         tabs->show_last_list(false);
         EXPECT_TRUE(tabs->addList("Clan"));
         tabs->tabBar()->setCurrentIndex(tabs->lists().indexOf("Clan"));
-        first.model->add_server_node(ServerCategory::Filtered, answeredServer("10.0.0.9", 27960, "Clan server"));
+        first.model->add_server_node(ServerCategory::Filtered,
+                                     answeredServer("10.0.0.9", 27960, "Clan server"));
         tabs->toggle_lock(tabs->lists().indexOf("Favourites"));
         tabs->save_current();
         tabs->saveSettings();
@@ -200,13 +201,15 @@ TEST(ServerListTabs, DroppedServersMoveToTheOtherList)
                                  answeredServer("10.0.0." + QByteArray::number(i), 27960, "S"));
     r.view->expandAll();
     for (int row = 0; row < 3; ++row)
-        r.view->selectionModel()->select(r.model->index(row, 0, r.model->categoryIndex(ServerCategory::Filtered)),
-                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        r.view->selectionModel()->select(
+            r.model->index(row, 0, r.model->categoryIndex(ServerCategory::Filtered)),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_TRUE(tabs->selected_transferlist("Favourites"));
     EXPECT_EQ(r.model->serverCount(), 1);
     const QByteArray fav = readFile(r.path + "/Favourites.lst");
     EXPECT_EQ(fav.count('\n'), 3);
-    EXPECT_TRUE(fav.startsWith("1\xff" "10.0.0.1\xff"));
+    EXPECT_TRUE(fav.startsWith("1\xff"
+                               "10.0.0.1\xff"));
     EXPECT_FALSE(tabs->selected_transferlist("Nowhere"));
     tabs->tabBar()->setCurrentIndex(1);
     EXPECT_EQ(r.model->childCount(ServerCategory::Filtered), 3);

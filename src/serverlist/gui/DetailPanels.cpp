@@ -185,8 +185,7 @@ void DetailPanels::setHighlightedOnly(bool on)
 
 void DetailPanels::editHighlights()
 {
-    const QString path =
-        m_parts.installDir + QLatin1Char('/') + QLatin1String(RuleHighlights::kFileName);
+    const QString path = m_parts.installDir + QLatin1Char('/') + QLatin1String(RuleHighlights::kFileName);
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Confirm Update"),
                                 QStringLiteral("Apply changes to ruleshighlight.txt within vantix?"),
@@ -211,9 +210,9 @@ void DetailPanels::readLook()
     }
     if (Settings *s = m_parts.settings) {
         look.pkname = s->boolean(SettingKey::format_pkname);
-        const SettingKey keys[] = {SettingKey::VX_PLAYERCOLUMN_ID,    SettingKey::VX_PLAYERCOLUMN_PLACE,
-                                   SettingKey::VX_PLAYERCOLUMN_TEAM,  SettingKey::VX_PLAYERCOLUMN_PING,
-                                   SettingKey::VX_PLAYERCOLUMN_TIME,  SettingKey::VX_PLAYERCOLUMN_SCORE,
+        const SettingKey keys[] = {SettingKey::VX_PLAYERCOLUMN_ID,   SettingKey::VX_PLAYERCOLUMN_PLACE,
+                                   SettingKey::VX_PLAYERCOLUMN_TEAM, SettingKey::VX_PLAYERCOLUMN_PING,
+                                   SettingKey::VX_PLAYERCOLUMN_TIME, SettingKey::VX_PLAYERCOLUMN_SCORE,
                                    SettingKey::VX_PLAYERCOLUMN_NAME};
         for (std::size_t i = 0; i < look.enabled.size(); ++i)
             look.enabled[i] = s->boolean(keys[i]);
@@ -301,10 +300,9 @@ void DetailPanels::show_details(const Tserverdata &server)
             show_players(server.gametype.bytes(), server.players);
         show_rules(server.rules);
         if (QMainWindow *w = m_parts.window)
-            for (const char *name :
-                 {"toolbar_server_joinmenu", "dockpanel_serverinfo_toolbar_joinsilent",
-                  "dockpanel_serverinfo_toolbar_mircjoin", "dockpanel_serverinfo_toolbar_irc",
-                  "dockpanel_serverinfo_toolbar_join"})
+            for (const char *name : {"toolbar_server_joinmenu", "dockpanel_serverinfo_toolbar_joinsilent",
+                                     "dockpanel_serverinfo_toolbar_mircjoin",
+                                     "dockpanel_serverinfo_toolbar_irc", "dockpanel_serverinfo_toolbar_join"})
                 if (auto *a = w->findChild<QAction *>(QLatin1String(name)))
                     a->setEnabled(true);
     } catch (const std::exception &e) {

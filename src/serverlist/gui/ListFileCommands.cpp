@@ -42,7 +42,7 @@ ListFileCommands::ListFileCommands(Parts parts, QObject *parent) : QObject(paren
         d.setAcceptMode(QFileDialog::AcceptSave);
         d.setDefaultSuffix(suffix);
         return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first()
-                                                                              : QString();
+                                                                             : QString();
     };
     buildMenus();
 }
@@ -63,8 +63,8 @@ void ListFileCommands::buildMenus()
     QAction *importItem = m_importMenu->addAction(QStringLiteral("Import List from File ..."));
     importItem->setObjectName(QStringLiteral("file_importlist"));
     connect(importItem, &QAction::triggered, this, [this] {
-        const QString path =
-            m_choose(false, QStringLiteral("Serverlist Import File ..."), QStringLiteral("All Files (*)"), {});
+        const QString path = m_choose(false, QStringLiteral("Serverlist Import File ..."),
+                                      QStringLiteral("All Files (*)"), {});
         if (!path.isEmpty())
             importFile(path);
     });
@@ -86,12 +86,13 @@ void ListFileCommands::buildMenus()
     }
 }
 
-void ListFileCommands::addExportItems(QMenu *menu, std::optional<ServerCategory> category, const QString &what)
+void ListFileCommands::addExportItems(QMenu *menu, std::optional<ServerCategory> category,
+                                      const QString &what)
 {
-    const QString csvFilter = category ? QStringLiteral("CSV Files (*.csv);;All Files (*)")
-                                       : QStringLiteral("All Files (*)");
-    const QString ipFilter = category ? QStringLiteral("All Files (*);;txt Files (*.txt)")
-                                      : QStringLiteral("All Files (*)");
+    const QString csvFilter =
+        category ? QStringLiteral("CSV Files (*.csv);;All Files (*)") : QStringLiteral("All Files (*)");
+    const QString ipFilter =
+        category ? QStringLiteral("All Files (*);;txt Files (*.txt)") : QStringLiteral("All Files (*)");
     const QString scope = category ? QStringLiteral("Serverlist (") + what + QStringLiteral(") Export")
                                    : QStringLiteral("Serverlist Export");
     auto item = [&](const QString &text, ExportFormat format, const QString &title, const QString &filter,
@@ -102,8 +103,8 @@ void ListFileCommands::addExportItems(QMenu *menu, std::optional<ServerCategory>
     };
     item(QStringLiteral("Export to CSV ..."), ExportFormat::Csv, scope + QStringLiteral(" (CSV) File ..."),
          csvFilter, category ? QStringLiteral("csv") : QString());
-    item(QStringLiteral("Export to IP list ..."), ExportFormat::IpList, scope + QStringLiteral(" (IP) File ..."),
-         ipFilter, {});
+    item(QStringLiteral("Export to IP list ..."), ExportFormat::IpList,
+         scope + QStringLiteral(" (IP) File ..."), ipFilter, {});
     menu->addSeparator();
     item(QStringLiteral("Export to JSON ..."), ExportFormat::Json, scope + QStringLiteral(" (JSON) File ..."),
          QStringLiteral("JSON Files (*.json);;All Files (*)"), QStringLiteral("json"));
@@ -111,8 +112,8 @@ void ListFileCommands::addExportItems(QMenu *menu, std::optional<ServerCategory>
          scope + QStringLiteral(" (qstat) File ..."), QStringLiteral("All Files (*)"), {});
     if (!category)
         item(QStringLiteral("Save as server list ..."), ExportFormat::List,
-             scope + QStringLiteral(" (Server List) File ..."), QStringLiteral("Server Lists (*.lst);;All Files (*)"),
-             QStringLiteral("lst"));
+             scope + QStringLiteral(" (Server List) File ..."),
+             QStringLiteral("Server Lists (*.lst);;All Files (*)"), QStringLiteral("lst"));
 }
 
 void ListFileCommands::exportWithDialog(ExportFormat format, std::optional<ServerCategory> category,
@@ -131,7 +132,8 @@ ListExporter::Result ListFileCommands::exportTo(ExportFormat format, const QStri
         return r;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto rows = listFileRows(*m_parts.model);
-    r = ListExporter::exportFile(format, path, rows, category ? int(*category) : ListExporter::kAllCategories);
+    r = ListExporter::exportFile(format, path, rows,
+                                 category ? int(*category) : ListExporter::kAllCategories);
     QApplication::restoreOverrideCursor();
     return r;
 }
@@ -160,20 +162,20 @@ bool ListFileCommands::importFile(const QString &path)
         if (step == *last)
             return;
         *last = step;
-        QMetaObject::invokeMethod(this, [this, position, total] { progressReport(position, total); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, position, total] { progressReport(position, total); }, Qt::QueuedConnection);
     };
     o.batch = [this](std::vector<ListFileEntry> &&batch) {
         auto shared = std::make_shared<std::vector<ListFileEntry>>(std::move(batch));
-        QMetaObject::invokeMethod(this, [this, shared] { receiveBatch(std::move(*shared)); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, shared] { receiveBatch(std::move(*shared)); }, Qt::QueuedConnection);
     };
     o.cancelled = [this] { return m_cancel.load(); };
     m_worker = std::thread([this, path, o = std::move(o)]() mutable {
         ListImporter importer(std::move(o));
         auto result = std::make_shared<ImportResult>(importer.importFile(path));
-        QMetaObject::invokeMethod(this, [this, path, result] { finishImport(path, *result); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, path, result] { finishImport(path, *result); }, Qt::QueuedConnection);
     });
     return true;
 }

@@ -36,8 +36,8 @@ public:
     };
     // Asks for a file: save or open, dialog title, filter, default suffix.
     // Empty when the user cancelled.
-    using FileChooser = std::function<QString(bool save, const QString &title, const QString &filter,
-                                              const QString &suffix)>;
+    using FileChooser =
+        std::function<QString(bool save, const QString &title, const QString &filter, const QString &suffix)>;
 
     explicit ListFileCommands(Parts parts, QObject *parent = nullptr);
     ~ListFileCommands() override;

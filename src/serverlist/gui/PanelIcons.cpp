@@ -30,7 +30,9 @@ QPixmap playerSlot(int state)
         return pm;
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = state == 0 ? QColor(40, 160, 60) : state == 2 ? QColor(230, 180, 40) : QColor(225, 225, 225);
+    const QColor fill = state == 0   ? QColor(40, 160, 60)
+                        : state == 2 ? QColor(230, 180, 40)
+                                     : QColor(225, 225, 225);
     const QColor line = state == 1 ? QColor(150, 150, 150) : fill.darker(150);
     p.setPen(line);
     p.setBrush(fill);

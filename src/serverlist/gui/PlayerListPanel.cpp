@@ -88,8 +88,9 @@ PlayerListPanel::PlayerListPanel(QWidget *parent) : QTreeWidget(parent)
     header()->setSortIndicatorShown(false);
     header()->setStretchLastSection(true);
     connect(header(), &QHeaderView::sectionClicked, this, &PlayerListPanel::headerClicked);
-    setHeaderLabels({QStringLiteral("ID"), QStringLiteral("Place"), QStringLiteral("Team"), QStringLiteral("Ping"),
-                     QStringLiteral("Time"), QStringLiteral("Score"), QStringLiteral("Name")});
+    setHeaderLabels({QStringLiteral("ID"), QStringLiteral("Place"), QStringLiteral("Team"),
+                     QStringLiteral("Ping"), QStringLiteral("Time"), QStringLiteral("Score"),
+                     QStringLiteral("Name")});
 }
 
 void PlayerListPanel::clearPlayers()
@@ -120,7 +121,8 @@ void PlayerListPanel::showPlayers(const QByteArray &game, const std::vector<Tpla
         setColumnHidden(c, !layout.visible[std::size_t(c)]);
         headerItem()->setText(c, layout.captions[std::size_t(c)]);
     }
-    headerItem()->setTextAlignment(L::Time, layout.timeCentred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    headerItem()->setTextAlignment(L::Time,
+                                   layout.timeCentred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
 
     const int keep = bottomRowNumber();
     clear();

@@ -5,13 +5,13 @@
 #include "files/ListImporter.h"
 #include "files/NativeListFormat.h"
 #include "serverlist/gui/ListFileRows.h"
+#include "serverlist/gui/PanelIcons.h"
 #include "serverlist/gui/ServerListModel.h"
 #include "serverlist/gui/ServerListView.h"
 #include "serverlist/gui/ServerTabBar.h"
 #include "serverlist/gui/TServers.h"
 #include "services/DebugLog.h"
 #include "services/Settings.h"
-#include "serverlist/gui/PanelIcons.h"
 #include "ui/Tdialog.h"
 
 #include <QFile>
@@ -309,7 +309,8 @@ bool ServerListTabs::addList(const QString &name)
         debugLog(LevelAlert, QStringLiteral("Could not create the serverlist \"") + name + QLatin1Char('"'));
         return false;
     }
-    const int p = int(ListTabSet::listFiles(m_lists.directory()).indexOf(name + QLatin1String(ListTabSet::kExtension)));
+    const int p =
+        int(ListTabSet::listFiles(m_lists.directory()).indexOf(name + QLatin1String(ListTabSet::kExtension)));
     if (p >= 0)
         m_lists.insertLockAt(p);
     rebuild_tabs();
