@@ -174,6 +174,10 @@ TEST(ServerListTabs, LockedAndSystemListsAreNeverWritten)
     // The joined-servers history is a system list.
     EXPECT_TRUE(r.servers->add_previously_joined(*answeredServer("10.1.1.1", 27960, "Joined")));
     EXPECT_EQ(tabs->lists().nameAt(0), QStringLiteral("_previously joined"));
+    // The history went in front: the lock stayed with its list.
+    EXPECT_TRUE(tabs->lists().isLocked(0));
+    EXPECT_TRUE(tabs->lists().isLocked(tabs->lists().indexOf("Default Serverlist")));
+    EXPECT_FALSE(tabs->lists().isLocked(tabs->lists().indexOf("Favourites")));
     EXPECT_EQ(tabs->selectedName(), QStringLiteral("Default Serverlist"));
     tabs->tabBar()->setCurrentIndex(0);
     EXPECT_EQ(r.model->serverCount(), 1);

@@ -54,7 +54,15 @@ DetailPanels::DetailPanels(Parts parts, QObject *parent) : QObject(parent), m_pa
                 });
 }
 
-DetailPanels::~DetailPanels() = default;
+DetailPanels::~DetailPanels()
+{
+    // Without a window the docks are ours alone.
+    if (!m_parts.window) {
+        delete m_infoDock;
+        delete m_playersDock;
+        delete m_rulesDock;
+    }
+}
 
 QLabel *DetailPanels::slotLabel(int slot) const
 {

@@ -99,6 +99,13 @@ ServerListTabs::ServerListTabs(Parts parts, QObject *parent)
     rebuild_tabs();
 }
 
+ServerListTabs::~ServerListTabs()
+{
+    // Without a window the strip is ours alone.
+    if (!m_parts.window)
+        delete m_bar;
+}
+
 QAction *ServerListTabs::menuAction(const char *objectName) const
 {
     return m_menu->findChild<QAction *>(QLatin1String(objectName));
@@ -354,20 +361,14 @@ bool ServerListTabs::renameList(int r, const QString &newName)
         return false;
     // Lock flags belong to lists, not to places in the strip: renaming
     // re-sorts the tabs, and a flag left behind would lock the wrong list.
-    QStringList lockedNames;
-    for (int i = 0; i < m_lists.count(); ++i)
-        if (m_lists.isLocked(i))
-            lockedNames.append(m_lists.nameAt(i));
+    QStringList locked = lockedNames();
     if (!m_lists.rename(old, newName)) {
         debugLog(LevelAlert, QStringLiteral("Could not rename the serverlist \"") + old + QLatin1Char('"'));
         return false;
     }
-    if (lockedNames.removeAll(old) > 0)
-        lockedNames.append(newName);
-    m_lists.rebuild();
-    for (int i = 0; i < ListTabSet::kMaxLocks; ++i)
-        m_lists.setLocked(i, lockedNames.contains(m_lists.nameAt(i)));
-    fillTabs();
+    if (locked.removeAll(old) > 0)
+        locked.append(newName);
+    rebuildKeepingLocks(locked);
     if (m_shown == old) {
         m_shown = newName;
         if (m_parts.settings)
@@ -415,9 +416,30 @@ void ServerListTabs::onDialogAnswer(const Tdialogresponse &response, int result)
     }
 }
 
+QStringList ServerListTabs::lockedNames() const
+{
+    QStringList names;
+    for (int i = 0; i < m_lists.count(); ++i)
+        if (m_lists.isLocked(i))
+            names.append(m_lists.nameAt(i));
+    return names;
+}
+
+void ServerListTabs::rebuildKeepingLocks(const QStringList &locked)
+{
+    m_lists.rebuild();
+    for (int i = 0; i < ListTabSet::kMaxLocks; ++i) {
+        const QString name = m_lists.nameAt(i);
+        m_lists.setLocked(i, !name.isEmpty() && (locked.contains(name) || ListTabSet::isSystemList(name)));
+    }
+    fillTabs();
+}
+
 void ServerListTabs::historyChanged()
 {
-    rebuild_tabs();
+    // The history file comes and goes in front of the other lists; their
+    // locks stay with them.
+    rebuildKeepingLocks(lockedNames());
     select_tab(m_shown);
     // A cleared history that is on show leaves an empty tree.
     if (m_shown == kHistory && !QFile::exists(m_lists.filePath(kHistory)) && m_parts.model) {

@@ -42,6 +42,7 @@ public:
     };
 
     explicit ServerListTabs(Parts parts, QObject *parent = nullptr);
+    ~ServerListTabs() override;
 
     void rebuild_tabs();
     void select_tab(const QString &name);
@@ -83,6 +84,8 @@ private:
     void onDialogAnswer(const Tdialogresponse &response, int result);
     void fillTabs();
     void historyChanged();
+    QStringList lockedNames() const;
+    void rebuildKeepingLocks(const QStringList &locked);
     void openPrompt(const QString &panel, int tab);
 
     Parts m_parts;
