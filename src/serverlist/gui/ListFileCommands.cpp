@@ -50,8 +50,10 @@ ListFileCommands::ListFileCommands(Parts parts, QObject *parent) : QObject(paren
 ListFileCommands::~ListFileCommands()
 {
     m_cancel = true;
-    if (m_worker.joinable())
+    if (m_worker.joinable()) {
         m_worker.join();
+        QApplication::restoreOverrideCursor();
+    }
 }
 
 void ListFileCommands::buildMenus()
