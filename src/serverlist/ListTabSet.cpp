@@ -28,7 +28,7 @@ QString ListTabSet::tabName(const QString &fileName)
 
 bool ListTabSet::isValidName(const QString &name)
 {
-    // The name becomes a file name: no folders, no hidden or special names.
+    // The name becomes a file name: no folders and no hidden names.
     if (name.trimmed().isEmpty() || name.size() > 200 || name.startsWith(QLatin1Char('.')))
         return false;
     for (const QChar c : name)
