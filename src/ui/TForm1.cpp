@@ -2,10 +2,14 @@
 #include "ui/TForm1.h"
 
 #include "serverlist/ServerAddress.h"
+#include "serverlist/gui/DetailPanels.h"
+#include "serverlist/gui/ListFileCommands.h"
 #include "serverlist/gui/ServerListModel.h"
+#include "serverlist/gui/ServerListTabs.h"
 #include "serverlist/gui/ServerListView.h"
 #include "serverlist/gui/TServers.h"
 #include "services/DebugLog.h"
+#include "services/Settings.h"
 #include "ui/AppIcons.h"
 #include "ui/DebugPanel.h"
 #include "ui/Tdialog.h"
@@ -164,6 +168,12 @@ void TForm1::formCreate()
     buildToolbars();
     buildDocks();
     buildContextMenu();
+    m_tabs = new ServerListTabs({this, m_model, m_view, m_servers, m_dialog, m_statusWindow,
+                                 &Settings::instance(), m_startup.installDir},
+                                this);
+    m_details = new DetailPanels(
+        {this, m_model, m_view, m_servers, &Settings::instance(), m_startup.installDir}, this);
+    m_listFiles = new ListFileCommands({this, m_model, m_servers, m_statusWindow}, this);
     connect(m_dialog, &Tdialog::answered, this, &TForm1::dialogAnswer);
     connect(m_servers, &TServers::progressMaximumChanged, this,
             [this](int max) { m_progress->setMaximum(max); });
@@ -181,6 +191,7 @@ void TForm1::formCreate()
         debugLog(LevelNormal, QStringLiteral("Restoring State..."));
         m_startup.restoreState();
     }
+    m_tabs->restoreSettings();
 
     connect(&m_timerInterface, &QTimer::timeout, this, &TForm1::interfaceTick);
     m_timerInterface.start();
@@ -467,6 +478,8 @@ void TForm1::lastFormCreated()
     m_startupPending = false;
     m_startupDone = true;
     tertiaryPass();
+    if (m_tabs)
+        m_tabs->show_last_list(false);
 }
 
 void TForm1::tertiaryPass()
@@ -530,6 +543,10 @@ void TForm1::formClose()
         m_timerInterface.stop();
         m_timerAttract.stop();
         try {
+            if (m_tabs) {
+                m_tabs->save_current();
+                m_tabs->saveSettings();
+            }
             if (m_startup.saveState)
                 m_startup.saveState();
             if (m_model)

@@ -22,7 +22,10 @@ class QToolBar;
 namespace vantix {
 
 class DebugPanel;
+class DetailPanels;
+class ListFileCommands;
 class ServerListModel;
+class ServerListTabs;
 class ServerListView;
 class TServers;
 class Tdialog;
@@ -90,6 +93,9 @@ public:
     Tdialog *dialog() const { return m_dialog; }
     Tstatuswindow *statusWindow() const { return m_statusWindow; }
     DebugPanel *debugPanel() const { return m_debug; }
+    ServerListTabs *listTabs() const { return m_tabs; }
+    DetailPanels *detailPanels() const { return m_details; }
+    ListFileCommands *listFiles() const { return m_listFiles; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     QTimer *timerInterface() { return &m_timerInterface; }
     QTimer *timerAttract() { return &m_timerAttract; }
@@ -145,6 +151,9 @@ private:
     Tdialog *m_dialog = nullptr;
     Tstatuswindow *m_statusWindow = nullptr;
     DebugPanel *m_debug = nullptr;
+    ServerListTabs *m_tabs = nullptr;
+    DetailPanels *m_details = nullptr;
+    ListFileCommands *m_listFiles = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     QTimer m_timerInterface;
     QTimer m_timerAttract;

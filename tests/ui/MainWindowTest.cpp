@@ -118,6 +118,8 @@ TEST(MainWindow, InterfaceTimerFollowsTheQueue)
 {
     Window w;
     TForm1 &f = *w.form;
+    // Showing the last list at start stops operations for two ticks.
+    f.servers()->setHoldoffTicks(0);
     for (int i = 0; i < 5; ++i)
         f.serverListModel()->add_server_node(ServerCategory::NotQueried,
                                              std::make_unique<Tserverdata>(Tserverdata::masterPlaceholder(
@@ -224,7 +226,7 @@ TEST(MainWindow, HistoryOfJoinedServers)
     QFile f(s->historyPath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray data = f.readAll();
-    EXPECT_EQ(data.count("\r\n"), 1);
+    EXPECT_EQ(data.count('\n'), 1);
     const QByteArray sep(1, char(0xFF));
     EXPECT_TRUE(
         data.startsWith("1" + sep + "10.1.1.1" + sep + "27960" + sep + "Joined" + sep + "3" + sep + "16"));

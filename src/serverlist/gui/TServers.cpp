@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serverlist/gui/TServers.h"
 
+#include "files/PreviouslyJoined.h"
 #include "serverlist/gui/ServerListView.h"
 #include "services/DebugLog.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace vantix {
-namespace {
-
-const char kSep = char(0xFF);
-
-} // namespace
 
 TServers::TServers(ServerListModel *model, ServerListView *view, QObject *parent)
     : QObject(parent), m_model(model), m_view(view)
@@ -209,43 +204,9 @@ QString TServers::historyPath() const
 
 bool TServers::add_previously_joined(const Tserverdata &s)
 {
-    bool ok = true;
-    QByteArray contents;
-    {
-        QFile in(historyPath());
-        if (in.exists()) {
-            ok = in.open(QIODevice::ReadOnly);
-            if (ok)
-                contents = in.readAll();
-        }
-    }
-    const QByteArray marker =
-        QByteArray("1") + kSep + s.ip.bytes() + kSep + QByteArray::number(s.port) + kSep;
-    if (ok && !contents.contains(marker)) {
-        QByteArray line = "1";
-        auto field = [&line](const QByteArray &v) { line += kSep + v; };
-        field(s.ip.bytes());
-        field(QByteArray::number(s.port));
-        field(s.hostname.bytes());
-        field(QByteArray::number(s.actplayers));
-        field(QByteArray::number(s.maxplayers));
-        field(QByteArray::number(s.resplayers));
-        field(s.gametype.bytes());
-        field(s.modtype.bytes());
-        field(s.map.bytes());
-        field(QByteArray(1, s.servertype) + QByteArray(1, s.ostype));
-        field(QByteArray::number(s.ping));
-        field(s.country.bytes());
-        field(s.serverver.bytes());
-        field(QByteArray::number(s.passworded));
-        line += kSep;
-        if (!contents.isEmpty() && !contents.endsWith('\n'))
-            contents += "\r\n";
-        contents += line + "\r\n";
-        // Written whole or not at all: a crash never leaves half a history.
-        QSaveFile out(historyPath());
-        ok = out.open(QIODevice::WriteOnly) && out.write(contents) == contents.size() && out.commit();
-    }
+    // The history file is a native list: written by the list format itself,
+    // so names holding its separator cannot break the file.
+    const bool ok = PreviouslyJoined::add(historyPath(), s);
     if (!ok)
         debugLog(LevelMilestone, QStringLiteral("Menu handler for send to menu failed"));
     emit historyChanged();

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QTabBar>
+
+namespace vantix {
+
+// The tab strip of the named server lists (object name "TabControl"). Rows
+// dragged from a server tree can be dropped on a tab; a right click names
+// the tab under the mouse (-1 for none).
+class ServerTabBar : public QTabBar
+{
+    Q_OBJECT
+public:
+    explicit ServerTabBar(QWidget *parent = nullptr);
+
+signals:
+    void serversDropped(int tab);
+    void tabMenuRequested(int tab, const QPoint &globalPos);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+};
+
+} // namespace vantix
