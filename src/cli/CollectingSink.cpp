@@ -101,6 +101,10 @@ void CollectingSink::place(ServerPtr record, bool passesFilter)
     if (!slot)
         return;
     sample(record->ping);
+    if (!m_keepDetails) {
+        std::vector<Tplayerdata>().swap(record->players);
+        std::vector<Truledata>().swap(record->rules);
+    }
     if (slot->record) {
         // Another full reply of the same server (Half-Life answers both the
         // old and the new info query): keep what only the earlier one had.
@@ -135,14 +139,17 @@ ServerPtr CollectingSink::mergeRules(ServerPtr rulesOnly, PacketSource, const Fi
     slot->record->mergeRulesFrom(*rulesOnly);
     if (filter)
         slot->passes = filter(*slot->record);
-    return std::make_unique<Tserverdata>(*slot->record);
+    auto merged = std::make_unique<Tserverdata>(*slot->record);
+    if (!m_keepDetails)
+        std::vector<Truledata>().swap(slot->record->rules);
+    return merged;
 }
 
 void CollectingSink::mergePlayers(const QByteArray &ip, int port, std::vector<Tplayerdata> players)
 {
     std::lock_guard lock(m_lock);
     Slot *slot = find(ip, port);
-    if (slot && slot->record)
+    if (slot && slot->record && m_keepDetails)
         slot->record->players = std::move(players);
 }
 

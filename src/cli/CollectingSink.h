@@ -22,6 +22,12 @@ public:
         bool passes = true;
     };
 
+    // Without details only what a table or CSV row shows is kept (players
+    // and rules are let go as they come), so that a list of 100,000 servers
+    // stays small.
+    explicit CollectingSink(bool keepDetails = true) : m_keepDetails(keepDetails) {}
+    void setKeepDetails(bool keep) { m_keepDetails = keep; }
+
     // A server to collect; returns its slot. Port 0 takes a reply from any
     // port of that address (the server was probed).
     int addTarget(const QByteArray &ip, int port);
@@ -60,6 +66,7 @@ private:
     std::vector<Slot> m_slots;
     QHash<QByteArray, int> m_index; // "ip:port" -> slot
     std::atomic<int> m_answered{0};
+    bool m_keepDetails = true;
     double m_rttMean = 0;
     double m_rttDeviation = 0;
 };

@@ -45,6 +45,7 @@ QueryRun::QueryRun(const QueryOptions &options, Settings settings, const GameCat
         config.arms = false;
     }
     m_engine = new TgameUDP1(config, catalog, this);
+    m_sink.setKeepDetails(m_options.style == OutputStyle::Json);
 
     ParseContext context;
     TgameUDP1 *engine = m_engine;
@@ -117,6 +118,8 @@ void QueryRun::addMaster(const QueryAddress &master, const QByteArray &code, con
     }
     MasterListQuery::Options options;
     options.autoQuery = !m_options.listOnly;
+    // A script waits for us: the list is over soon after its end marker.
+    options.settleMs = 100;
     m_master = std::make_unique<MasterListQuery>(std::move(request), std::move(hooks), options);
     connect(m_master.get(), &MasterListQuery::finished, this,
             [this](MasterListQuery::Outcome outcome, int) { m_masterOutcome = outcome; });
