@@ -168,7 +168,8 @@ ParsedOptions parseQueryOptions(const QStringList &arguments)
                 return parsed;
         } else if (arg == QLatin1String("--quiet") || arg == QLatin1String("-q")) {
             o.quiet = true;
-        } else if (arg.startsWith(QLatin1String("--")) || (arg.startsWith(QLatin1Char('-')) && arg.size() > 1)) {
+        } else if (arg.startsWith(QLatin1String("--")) ||
+                   (arg.startsWith(QLatin1Char('-')) && arg.size() > 1)) {
             error = QStringLiteral("unknown option %1").arg(arg);
             return parsed;
         } else if (decodeMode) {
@@ -192,8 +193,10 @@ ParsedOptions parseQueryOptions(const QStringList &arguments)
         error = QStringLiteral("no servers given: name an ADDRESS, --file FILE, --master or --decode");
     else if (o.listOnly && o.listFile.isEmpty() && !o.masterCode)
         error = QStringLiteral("--list-only needs --master or --file");
-    else if (!o.game.isEmpty() && !findQueryProtocol(std::string_view(o.game.constData(), size_t(o.game.size()))))
-        error = QStringLiteral("option --game: unknown protocol code \"%1\"").arg(QString::fromLatin1(o.game));
+    else if (!o.game.isEmpty() &&
+             !findQueryProtocol(std::string_view(o.game.constData(), size_t(o.game.size()))))
+        error =
+            QStringLiteral("option --game: unknown protocol code \"%1\"").arg(QString::fromLatin1(o.game));
     return parsed;
 }
 

@@ -22,6 +22,9 @@ constexpr qint64 kFirstRetryNs = 500'000'000;
 constexpr qint64 kMaxLingerNs = 300'000'000;
 constexpr qint64 kProgressNs = 250'000'000;
 
+const QByteArray kSourceInfoQuery("\xFF\xFF\xFF\xFFTSource Engine Query\0", 25);
+const QByteArray kPlayersRequest("\xFF\xFF\xFF\xFFU", 5);
+
 bool isMasterListType(const QByteArray &type)
 {
     return type.endsWith("_serverlist") || type.endsWith("_serverlist_large");
@@ -29,7 +32,8 @@ bool isMasterListType(const QByteArray &type)
 
 } // namespace
 
-QueryRun::QueryRun(const QueryOptions &options, Settings settings, const GameCatalog *catalog, QObject *parent)
+QueryRun::QueryRun(const QueryOptions &options, Settings settings, const GameCatalog *catalog,
+                   QObject *parent)
     : QObject(parent), m_options(options), m_settings(std::move(settings))
 {
     UdpEngineConfig config = m_settings.engine;
@@ -171,13 +175,34 @@ bool QueryRun::maySend()
 void QueryRun::sendTo(Target &target, qint64 now)
 {
     const int before = m_engine->bufferoutCount();
-    m_engine->send_query(target.ip, target.port, true, target.protocols);
+    const QByteArray challenge = target.tries > 0 ? storedChallenge(target) : QByteArray();
+    if (!challenge.isEmpty()) {
+        // A Source server that gave us its challenge answers the same one for
+        // two seconds, which the engine (rightly) does not follow again: the
+        // info query goes with the challenge it already has.
+        auto packet = std::make_unique<Tpacket>();
+        packet->data = kSourceInfoQuery + challenge;
+        packet->ip = target.ip;
+        packet->port = target.port;
+        m_engine->queueAtEnd(std::move(packet));
+    } else {
+        m_engine->send_query(target.ip, target.port, true, target.protocols);
+    }
     if (m_ownRate)
         m_tokens -= qMax(1, m_engine->bufferoutCount() - before);
     ++target.tries;
     const qint64 wait =
         target.tries > m_options.retries ? qint64(m_options.timeoutMs) * 1'000'000 : retryDelayNs();
     m_due.push({now + wait, int(&target - m_targets.data())});
+}
+
+QByteArray QueryRun::storedChallenge(const Target &target) const
+{
+    // The engine puts a server's stored challenge on a players request.
+    const QByteArray withChallenge = m_engine->applyChallenge(target.ip, target.port, kPlayersRequest);
+    if (withChallenge.size() != kPlayersRequest.size() + 4 || !withChallenge.startsWith(kPlayersRequest))
+        return {};
+    return withChallenge.mid(kPlayersRequest.size());
 }
 
 qint64 QueryRun::retryDelayNs() const

@@ -81,6 +81,8 @@ private:
     bool maySend();
     void sendTo(Target &target, qint64 now);
     qint64 retryDelayNs() const;
+    // The Source challenge the engine holds for this server, or empty.
+    QByteArray storedChallenge(const Target &target) const;
     void showProgress(bool last);
     bool allDone() const;
 

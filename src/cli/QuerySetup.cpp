@@ -73,6 +73,17 @@ bool QuerySetup::readListFile(const QString &path, QList<QueryAddress> *servers,
 {
     ListImporter::Options options;
     options.resolve = &ListImporter::resolveHostName;
+    // Taken in batches: a whole record per line of a large list is far more
+    // than the address and game code kept here.
+    options.batch = [servers](std::vector<ListFileEntry> &&batch) {
+        for (const ListFileEntry &e : batch) {
+            QueryAddress a;
+            a.host = e.server.ip.bytes();
+            a.port = e.server.port;
+            a.protocols = e.server.gametype.bytes();
+            servers->append(std::move(a));
+        }
+    };
     ListImporter importer(options);
     ImportResult result;
     const QString shown = path == QLatin1String("-") ? QStringLiteral("<stdin>") : path;
@@ -107,13 +118,6 @@ bool QuerySetup::readListFile(const QString &path, QList<QueryAddress> *servers,
         problems->append(QStringLiteral("%1: %2 more bad lines")
                              .arg(shown)
                              .arg(result.badLineCount - result.badLines.size()));
-    for (const ListFileEntry &e : result.entries) {
-        QueryAddress a;
-        a.host = e.server.ip.bytes();
-        a.port = e.server.port;
-        a.protocols = e.server.gametype.bytes();
-        servers->append(a);
-    }
     return true;
 }
 

@@ -21,9 +21,9 @@ QByteArray typeForGame(const QByteArray &code)
     {
         const char *code;
         const char *type;
-    } kTypes[] = {{"Q3", "q3"},     {"QW", "qw"},       {"Q2", "q2"},     {"D3", "d3"},         {"Q4", "d3"},
-                  {"Q4D", "d3"},    {"GS", "gamespy2"}, {"UT", "gamespy"}, {"UT2", "gamespy"}, {"TR", "tribes"},
-                  {"SV", "savage"}, {"WARSOW", "wsw_info"}};
+    } kTypes[] = {{"Q3", "q3"},       {"QW", "qw"},     {"Q2", "q2"},       {"D3", "d3"},
+                  {"Q4", "d3"},       {"Q4D", "d3"},    {"GS", "gamespy2"}, {"UT", "gamespy"},
+                  {"UT2", "gamespy"}, {"TR", "tribes"}, {"SV", "savage"},   {"WARSOW", "wsw_info"}};
     for (const auto &t : kTypes)
         if (code == t.code)
             return t.type;
@@ -52,15 +52,16 @@ ReplyDecoder::Outcome ReplyDecoder::decode(const QStringList &files, const QByte
     const auto handle = [&](const QString &file, Tpacket &packet, const QByteArray &type) {
         const ParserRow *row = ParserRegistry::find(type);
         if (!row) {
-            outcome.problems.append(file + QStringLiteral(": the bytes match no reply type%1")
-                                               .arg(gameCode.isEmpty() ? QStringLiteral(" (try --game CODE)")
-                                                                       : QString()));
+            outcome.problems.append(
+                file + QStringLiteral(": the bytes match no reply type%1")
+                           .arg(gameCode.isEmpty() ? QStringLiteral(" (try --game CODE)") : QString()));
             return;
         }
         const ParseResult result = ParserRegistry::parse(*row, packet, ParseContext{});
         if (result.verdict == ParseVerdict::Failed) {
-            outcome.problems.append(file + QStringLiteral(": %1 reply not understood: %2")
-                                               .arg(QString::fromLatin1(type), result.error));
+            outcome.problems.append(
+                file +
+                QStringLiteral(": %1 reply not understood: %2").arg(QString::fromLatin1(type), result.error));
             return;
         }
         if (!result.record)

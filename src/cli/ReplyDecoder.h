@@ -18,7 +18,7 @@ class ReplyDecoder
 public:
     struct Outcome
     {
-        ServerPtr record; // null when nothing could be decoded
+        ServerPtr record;     // null when nothing could be decoded
         QStringList problems; // "FILE: what was wrong"
     };
 

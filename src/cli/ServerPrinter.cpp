@@ -179,8 +179,8 @@ QByteArray ServerPrinter::table(const std::vector<const Tserverdata *> &servers)
     QString out;
     for (const Row &r : rows)
         out += r.address.leftJustified(wa) + QLatin1String("  ") + r.ping.rightJustified(wp) +
-               QLatin1String("  ") + r.players.rightJustified(wl) + QLatin1String("  ") + r.map.leftJustified(wm) +
-               QLatin1String("  ") + r.name + QLatin1Char('\n');
+               QLatin1String("  ") + r.players.rightJustified(wl) + QLatin1String("  ") +
+               r.map.leftJustified(wm) + QLatin1String("  ") + r.name + QLatin1Char('\n');
     return out.toUtf8();
 }
 

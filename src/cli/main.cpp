@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantix4-query: the query engine of vantix4 without a window.
 #include "cli/QueryOptions.h"
-#include "cli/QuerySetup.h"
 #include "cli/QueryRun.h"
+#include "cli/QuerySetup.h"
 #include "cli/ReplyDecoder.h"
 #include "cli/ServerPrinter.h"
 

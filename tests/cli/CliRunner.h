@@ -25,12 +25,13 @@ inline QString cliBinary()
     return QStringLiteral(VANTIX_BINARY_DIR "/vantix4-query");
 }
 
-// Runs vantix4-query while this thread's event loop keeps turning, so that
+// Runs a program while this thread's event loop keeps turning, so that
 // servers faked in the test answer it. Never waits longer than timeoutMs.
-inline CliResult runCli(const QStringList &arguments, const QByteArray &input = {}, int timeoutMs = 20000)
+inline CliResult runProgram(const QString &program, const QStringList &arguments,
+                            const QByteArray &input = {}, int timeoutMs = 20000)
 {
     QProcess process;
-    process.start(cliBinary(), arguments);
+    process.start(program, arguments);
     CliResult r;
     if (!process.waitForStarted(5000))
         return r;
@@ -46,6 +47,11 @@ inline CliResult runCli(const QStringList &arguments, const QByteArray &input = 
     r.out = process.readAllStandardOutput();
     r.err = process.readAllStandardError();
     return r;
+}
+
+inline CliResult runCli(const QStringList &arguments, const QByteArray &input = {}, int timeoutMs = 20000)
+{
+    return runProgram(cliBinary(), arguments, input, timeoutMs);
 }
 
 } // namespace vantix::test

@@ -133,8 +133,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Decode, testing::Range<size_t>(0, cases().siz
 
 TEST(Decode, Utf8NamesStayUtf8InJson)
 {
-    const CliResult r = runCli({"--json", "--decode", dataPath("reference/source-players-csgo-split-part0.bin"),
-                                dataPath("reference/source-players-csgo-split-part1.bin")});
+    const CliResult r =
+        runCli({"--json", "--decode", dataPath("reference/source-players-csgo-split-part0.bin"),
+                dataPath("reference/source-players-csgo-split-part1.bin")});
     ASSERT_EQ(r.exitCode, 0);
     QStringList names;
     for (const QJsonValue &p : r.json().first().toObject().value("players").toArray())

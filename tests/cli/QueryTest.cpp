@@ -70,8 +70,8 @@ TEST(Query, AnswersFromALoopbackServerAndSilenceFromAnother)
 {
     LoopbackServer server(quake3Server());
     LoopbackServer silent; // receives, never answers
-    const CliResult r = runCli({"--json", "--game", "Q3", "--timeout", "300", "--retries", "2", server.address(),
-                                silent.address()});
+    const CliResult r = runCli(
+        {"--json", "--game", "Q3", "--timeout", "300", "--retries", "2", server.address(), silent.address()});
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString(); // one did not answer
     const QJsonArray all = r.json();
