@@ -6,7 +6,7 @@
 #                relative to the repository); the benchmark is skipped when it is absent.
 # env:   VANTIX_QUERY  the vantix4-query binary (default: build/vantix4-query)
 #        RATE          --rate given to vantix4-query (default 10000)
-#        BIG=1         add the 100,000-server runs
+#        GROUPS        which runs (default "q3 a2s master"; "big" adds 100,000 Quake 3 servers)
 #        KEEP=1        keep the work folder (outputs, time -v reports, farm logs)
 # needs: gcc, qstat (quakestat), GNU time (/usr/bin/time), taskset. Loopback only; the farm
 #        runs on CPU 0 and the tools on CPU 1; every farm is stopped by its PID.
@@ -64,8 +64,9 @@ ratio() { # label: vantix figures over qstat's
              printf "| %s | %.2f | %.2f | %s | %.2f | %+d |\n", l, w2 / w1, c2 / c1, pr, r2 / r1, a2 - a1 }' >>"$WORK/ratios.md"
 }
 
-qstat_answered() { awk -F, '$3 ~ "^farm " $2 " " {n++} END {print n + 0}' "$WORK/out.txt"; }
-vantix_answered() { awk -F, 'NR > 1 && $7 ~ "^farm " $1 " " {n++} END {print n + 0}' "$WORK/out.txt"; }
+# index(), not a regular expression made of each line: that is slow on 100,000 lines.
+qstat_answered() { awk -F, 'index($3, "farm " $2 " ") == 1 {n++} END {print n + 0}' "$WORK/out.txt"; }
+vantix_answered() { awk -F, 'NR > 1 && index($7, "farm " $1 " ") == 1 {n++} END {print n + 0}' "$WORK/out.txt"; }
 
 QFAST=(-maxsim 1000 -sendinterval 0 -retry 3 -interval 0.2 -timeout 600)
 pair() { # label servers qstat-type vantix-game -- farm options
@@ -110,17 +111,22 @@ echo "|---|---|---|---|---|---|---|"
 echo "| work | wall ratio | CPU ratio | CPU/reply ratio | RSS ratio | answered difference |" >"$WORK/ratios.md"
 echo "|---|---|---|---|---|---|" >>"$WORK/ratios.md"
 
-pair "1,000 Quake 3" 1000 q3s Q3 -- --addrs 1000 --ports 27960
-pair "10,000 Quake 3" 10000 q3s Q3 -- --addrs 10000 --ports 27960
-pair "10,000 Quake 3, 5 % loss" 10000 q3s Q3 -- --addrs 10000 --ports 27960 --loss 5
-pair "10,000 Quake 3, replies 50-70 ms late" 10000 q3s Q3 -- --addrs 10000 --ports 27960 --delay 50 --jitter 20
-pair "1,000 Source, info challenge" 1000 a2s SQ -- --addrs 1000 --ports 27015 --a2s-challenge 100
-pair "1,000 Source, info challenge, 5 % loss" 1000 a2s SQ -- --addrs 1000 --ports 27015 --a2s-challenge 100 --loss 5
-if [ "${BIG:-0}" = 1 ]; then
-  pair "100,000 Quake 3" 100000 q3s Q3 -- --addrs 100000 --ports 27960
-fi
-master_pair "10,000 listed, EOT in the last datagram only" 0 --
-master_pair "10,000 listed, EOT in the last datagram only, 5 % loss" 5 --
+for group in ${GROUPS:-q3 a2s master}; do case "$group" in
+q3)
+  pair "1,000 Quake 3" 1000 q3s Q3 -- --addrs 1000 --ports 27960
+  pair "10,000 Quake 3" 10000 q3s Q3 -- --addrs 10000 --ports 27960
+  pair "10,000 Quake 3, 5 % loss" 10000 q3s Q3 -- --addrs 10000 --ports 27960 --loss 5
+  pair "10,000 Quake 3, replies 50-70 ms late" 10000 q3s Q3 -- --addrs 10000 --ports 27960 --delay 50 --jitter 20 ;;
+a2s)
+  pair "1,000 Source, info challenge" 1000 a2s SQ -- --addrs 1000 --ports 27015 --a2s-challenge 100
+  pair "1,000 Source, info challenge, 5 % loss" 1000 a2s SQ -- --addrs 1000 --ports 27015 --a2s-challenge 100 --loss 5 ;;
+big)
+  pair "100,000 Quake 3" 100000 q3s Q3 -- --addrs 100000 --ports 27960 ;;
+master)
+  master_pair "10,000 listed, EOT in the last datagram only" 0 --
+  master_pair "10,000 listed, EOT in the last datagram only, 5 % loss" 5 -- ;;
+*) echo "unknown group $group" >&2; exit 2 ;;
+esac; done
 
 echo
 echo "Ratios (vantix4-query / qstat; below 1 is better, except answered):"
