@@ -6,7 +6,7 @@
 #                relative to the repository); the benchmark is skipped when it is absent.
 # env:   VANTIX_QUERY  the vantix4-query binary (default: build/vantix4-query)
 #        RATE          --rate given to vantix4-query (default 10000)
-#        GROUPS        which runs (default "q3 a2s master"; "big" adds 100,000 Quake 3 servers)
+#        BENCH_GROUPS  which runs (default "q3 a2s master"; "big" adds 100,000 Quake 3 servers)
 #        KEEP=1        keep the work folder (outputs, time -v reports, farm logs)
 # needs: gcc, qstat (quakestat), GNU time (/usr/bin/time), taskset. Loopback only; the farm
 #        runs on CPU 0 and the tools on CPU 1; every farm is stopped by its PID.
@@ -111,7 +111,7 @@ echo "|---|---|---|---|---|---|---|"
 echo "| work | wall ratio | CPU ratio | CPU/reply ratio | RSS ratio | answered difference |" >"$WORK/ratios.md"
 echo "|---|---|---|---|---|---|" >>"$WORK/ratios.md"
 
-for group in ${GROUPS:-q3 a2s master}; do case "$group" in
+for group in ${BENCH_GROUPS:-q3 a2s master}; do case "$group" in
 q3)
   pair "1,000 Quake 3" 1000 q3s Q3 -- --addrs 1000 --ports 27960
   pair "10,000 Quake 3" 10000 q3s Q3 -- --addrs 10000 --ports 27960
