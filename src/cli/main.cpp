@@ -1,9 +1,131 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// vantix4-query: the query engine of vantix4 without a window.
+#include "cli/QueryOptions.h"
+#include "cli/QueryRun.h"
+#include "cli/QuerySetup.h"
+#include "cli/ReplyDecoder.h"
+#include "cli/ServerPrinter.h"
+
 #include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace vantix;
+
+namespace {
+
+constexpr int kExitAnswered = 0;
+constexpr int kExitMissing = 1;
+constexpr int kExitUsage = 2;
+
+void writeOut(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void complain(const QString &text)
+{
+    std::fprintf(stderr, "vantix4-query: %s\n", text.toLocal8Bit().constData());
+}
+
+int decode(const QueryOptions &options, const ServerPrinter &printer)
+{
+    ReplyDecoder::Outcome outcome = ReplyDecoder::decode(options.decodeFiles, options.game);
+    for (const QString &problem : outcome.problems)
+        complain(problem);
+    if (!outcome.record)
+        return kExitMissing;
+    writeOut(printer.format({outcome.record.get()}));
+    return outcome.problems.isEmpty() ? kExitAnswered : kExitMissing;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vantix4-query"));
-    return 0;
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    const ParsedOptions parsed = parseQueryOptions(arguments);
+    if (!parsed.error.isEmpty()) {
+        complain(parsed.error);
+        std::fputs("Try 'vantix4-query --help'.\n", stderr);
+        return kExitUsage;
+    }
+    const QueryOptions &options = parsed.options;
+    if (options.help) {
+        writeOut(queryUsageText().toUtf8());
+        return kExitAnswered;
+    }
+    const bool terminalOut = isatty(STDOUT_FILENO) != 0;
+    const ServerPrinter printer(options.style, options.color && terminalOut);
+
+    QuerySetup setup;
+    QString error;
+    if (!options.filterFile.isEmpty() && !setup.loadFilter(options.filterFile, &error)) {
+        complain(error);
+        return kExitUsage;
+    }
+    if (!options.decodeFiles.isEmpty())
+        return decode(options, printer);
+
+    setup.loadSettingsAndGames();
+    QueryRun::Settings runSettings = setup.runSettings();
+    runSettings.progress = !options.quiet && isatty(STDERR_FILENO) != 0;
+
+    QueryRun run(options, runSettings, &setup.games());
+    if (!run.start(&error)) {
+        complain(error);
+        return kExitMissing;
+    }
+    for (const QueryAddress &a : options.addresses)
+        run.addServer(a.host, a.port, options.game);
+
+    if (!options.listFile.isEmpty()) {
+        QList<QueryAddress> servers;
+        QStringList problems;
+        if (!QuerySetup::readListFile(options.listFile, &servers, &problems, &error)) {
+            complain(error);
+            return kExitUsage;
+        }
+        for (const QString &p : problems)
+            complain(p);
+        if (options.listOnly && !options.masterCode) {
+            QByteArray out;
+            for (const QueryAddress &a : servers)
+                out += a.host + ':' + QByteArray::number(a.port) + '\n';
+            writeOut(out);
+            return kExitAnswered;
+        }
+        for (const QueryAddress &a : servers)
+            run.addServer(a.host, a.port, options.game.isEmpty() ? a.protocols : options.game);
+    }
+    if (options.masterCode)
+        run.addMaster(options.master, *options.masterCode, options.masterQuery);
+
+    const int status = run.exec();
+    if (options.listOnly) {
+        QByteArray out;
+        for (const QByteArray &a : run.listed())
+            out += a + '\n';
+        writeOut(out);
+        if (!run.masterComplete())
+            complain(QStringLiteral("the master list %1:%2 did not end properly")
+                         .arg(QString::fromLatin1(options.master.host))
+                         .arg(options.master.port));
+        return run.masterComplete() ? kExitAnswered : kExitMissing;
+    }
+
+    std::vector<CollectingSink::Result> results = run.takeResults();
+    std::vector<const Tserverdata *> shown;
+    const bool filtered = !options.filterFile.isEmpty();
+    for (const CollectingSink::Result &r : results)
+        if (!filtered || (r.record.answered() && r.passes))
+            shown.push_back(&r.record);
+    writeOut(printer.format(shown));
+    return status;
 }

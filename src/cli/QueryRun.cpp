@@ -1,0 +1,303 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/QueryRun.h"
+
+#include "engine/TgameUDP1.h"
+#include "parsing/ParserPool.h"
+
+#include <QEventLoop>
+#include <cstdio>
+
+namespace vantix {
+
+namespace {
+
+constexpr int kTickMs = 1;
+// With the settings' sender, only this many datagrams wait in its queue, so
+// that a server's try is timed from when it really leaves.
+constexpr int kFeedDepth = 2;
+// Bursts after a late tick stay within this share of a second.
+constexpr double kBurstSeconds = 0.005;
+constexpr qint64 kMinRetryNs = 20'000'000;
+constexpr qint64 kFirstRetryNs = 500'000'000;
+constexpr qint64 kMaxLingerNs = 300'000'000;
+constexpr qint64 kProgressNs = 250'000'000;
+
+const QByteArray kSourceInfoQuery("\xFF\xFF\xFF\xFFTSource Engine Query\0", 25);
+const QByteArray kPlayersRequest("\xFF\xFF\xFF\xFFU", 5);
+
+bool isMasterListType(const QByteArray &type)
+{
+    return type.endsWith("_serverlist") || type.endsWith("_serverlist_large");
+}
+
+} // namespace
+
+QueryRun::QueryRun(const QueryOptions &options, Settings settings, const GameCatalog *catalog,
+                   QObject *parent)
+    : QObject(parent), m_options(options), m_settings(std::move(settings))
+{
+    UdpEngineConfig config = m_settings.engine;
+    config.basePort = 0; // never take the window's ports
+    m_ownRate = m_options.packetRate.has_value();
+    if (m_options.byteRate)
+        config.byteRate = *m_options.byteRate;
+    if (m_ownRate) {
+        // The asked rate is kept here, alone: the engine sends whatever it
+        // is given at once and ARMS does not move it.
+        config.packetRate = 1'000'000;
+        config.byteRate = 1'000'000'000;
+        config.arms = false;
+    }
+    m_engine = new TgameUDP1(config, catalog, this);
+    m_sink.setKeepDetails(m_options.style == OutputStyle::Json);
+
+    ParseContext context;
+    TgameUDP1 *engine = m_engine;
+    context.country = [engine](const QByteArray &ip) { return engine->geoIp().countryCode(ip); };
+    m_pool = std::make_unique<ParserPool>(m_sink, context);
+    m_pool->setFilterCompiler(&m_compiler);
+    if (!m_settings.filterScript.isEmpty())
+        m_pool->setFilter(m_settings.filterName, m_settings.filterScript);
+    m_engine->setConsumer(this);
+    m_engine->setParserLoad(nullptr);
+
+    m_ticker.setInterval(kTickMs);
+    m_ticker.setTimerType(Qt::PreciseTimer);
+    connect(&m_ticker, &QTimer::timeout, this, &QueryRun::tick);
+}
+
+QueryRun::~QueryRun()
+{
+    m_engine->setConsumer(nullptr);
+    m_pool->stop();
+}
+
+bool QueryRun::start(QString *error)
+{
+    if (!m_engine->start()) {
+        *error = QStringLiteral("the UDP sockets could not be bound");
+        return false;
+    }
+    return true;
+}
+
+void QueryRun::addServer(const QByteArray &host, int port, const QByteArray &protocols)
+{
+    const QByteArray ip = m_engine->resolveHost(host);
+    const int slot = m_sink.addTarget(ip, port);
+    if (slot < int(m_targets.size()))
+        return; // asked twice: queried once
+    Target t;
+    t.ip = ip;
+    t.port = port;
+    t.protocols = protocols;
+    t.slot = slot;
+    m_targets.push_back(std::move(t));
+}
+
+void QueryRun::addMaster(const QueryAddress &master, const QByteArray &code, const QByteArray &query)
+{
+    MasterRequest request;
+    request.host = m_engine->resolveHost(master.host);
+    request.port = master.port;
+    if (code == "SQ") {
+        request.kind = MasterKind::Steam;
+        request.region = 255;
+    } else {
+        request.kind = MasterKind::Quake3;
+        request.query = query;
+    }
+    MasterListQuery::Hooks hooks;
+    hooks.send = [this](const QByteArray &host, int port, const QByteArray &datagram) {
+        m_engine->send(host, port, datagram);
+    };
+    hooks.addPlaceholders = [this](std::vector<ServerPtr> placeholders) {
+        for (const ServerPtr &p : placeholders)
+            m_listed.append(p->ip.bytes() + ':' + QByteArray::number(p->port));
+    };
+    if (!m_options.listOnly) {
+        hooks.queueQuery = [this](const QByteArray &ip, int port, const QByteArray &gametype) {
+            addServer(ip, port, m_options.game.isEmpty() ? gametype : m_options.game);
+        };
+    }
+    MasterListQuery::Options options;
+    options.autoQuery = !m_options.listOnly;
+    // A script waits for us: the list is over soon after its end marker.
+    options.settleMs = 100;
+    m_master = std::make_unique<MasterListQuery>(std::move(request), std::move(hooks), options);
+    connect(m_master.get(), &MasterListQuery::finished, this,
+            [this](MasterListQuery::Outcome outcome, int) { m_masterOutcome = outcome; });
+    m_master->start();
+}
+
+void QueryRun::consume(IdentifiedPacket packet)
+{
+    // Master lists are read here, on the engine's thread, where the list
+    // download lives; everything else goes to the parser threads.
+    if (isMasterListType(packet.type)) {
+        if (m_master)
+            m_master->handleDatagram(packet.type, *packet.packet);
+        return;
+    }
+    m_pool->consume(std::move(packet));
+}
+
+int QueryRun::exec()
+{
+    m_clock.start();
+    m_lastRefill = 0;
+    m_tokens = 1;
+    m_byteTokens = m_options.byteRate ? *m_options.byteRate * kBurstSeconds : 0;
+    QEventLoop loop;
+    connect(this, &QueryRun::finished, &loop, &QEventLoop::quit);
+    m_ticker.start();
+    tick();
+    if (!m_done)
+        loop.exec();
+    m_ticker.stop();
+    if (m_settings.progress)
+        showProgress(true);
+    m_pool->stop();
+    if (m_master && m_masterOutcome != MasterListQuery::Outcome::Complete)
+        return 1;
+    return m_sink.answeredCount() >= int(m_targets.size()) ? 0 : 1;
+}
+
+bool QueryRun::maySend()
+{
+    if (!m_ownRate)
+        return m_engine->bufferoutCount() < kFeedDepth;
+    if (m_tokens < 1)
+        return false;
+    return !m_options.byteRate || m_byteTokens > 0;
+}
+
+void QueryRun::sendTo(Target &target, qint64 now)
+{
+    const int before = m_engine->bufferoutCount();
+    const QByteArray challenge = target.tries > 0 ? storedChallenge(target) : QByteArray();
+    if (!challenge.isEmpty()) {
+        // A Source server that gave us its challenge answers the same one for
+        // two seconds, which the engine (rightly) does not follow again: the
+        // info query goes with the challenge it already has.
+        auto packet = std::make_unique<Tpacket>();
+        packet->data = kSourceInfoQuery + challenge;
+        packet->ip = target.ip;
+        packet->port = target.port;
+        m_engine->queueAtEnd(std::move(packet));
+    } else {
+        m_engine->send_query(target.ip, target.port, true, target.protocols);
+    }
+    if (m_ownRate)
+        m_tokens -= qMax(1, m_engine->bufferoutCount() - before);
+    ++target.tries;
+    const qint64 wait =
+        target.tries > m_options.retries ? qint64(m_options.timeoutMs) * 1'000'000 : retryDelayNs();
+    m_due.push({now + wait, int(&target - m_targets.data())});
+}
+
+QByteArray QueryRun::storedChallenge(const Target &target) const
+{
+    // The engine puts a server's stored challenge on a players request.
+    const QByteArray withChallenge = m_engine->applyChallenge(target.ip, target.port, kPlayersRequest);
+    if (withChallenge.size() != kPlayersRequest.size() + 4 || !withChallenge.startsWith(kPlayersRequest))
+        return {};
+    return withChallenge.mid(kPlayersRequest.size());
+}
+
+qint64 QueryRun::retryDelayNs() const
+{
+    double mean = 0;
+    double deviation = 0;
+    m_sink.roundTrip(&mean, &deviation);
+    const qint64 timeout = qint64(m_options.timeoutMs) * 1'000'000;
+    if (mean <= 0)
+        return qMin(timeout, kFirstRetryNs);
+    const qint64 rto = qint64((mean + 4 * deviation + 5) * 1e6);
+    return qBound(qMin(kMinRetryNs, timeout), rto, timeout);
+}
+
+bool QueryRun::allDone() const
+{
+    if (m_master && m_masterOutcome == MasterListQuery::Outcome::Running)
+        return false;
+    if (m_nextFresh < m_targets.size())
+        return false;
+    return m_due.empty() || m_sink.answeredCount() >= int(m_targets.size());
+}
+
+void QueryRun::tick()
+{
+    const qint64 now = m_clock.nsecsElapsed();
+    if (m_ownRate) {
+        const double seconds = double(now - m_lastRefill) / 1e9;
+        const double rate = *m_options.packetRate;
+        m_tokens = qMin(m_tokens + rate * seconds, qMax(1.0, rate * kBurstSeconds));
+        if (m_options.byteRate) {
+            const qint64 sent = m_engine->bytesSent();
+            m_byteTokens = qMin(m_byteTokens + *m_options.byteRate * seconds - double(sent - m_lastBytesSent),
+                                qMax(1500.0, *m_options.byteRate * kBurstSeconds));
+            m_lastBytesSent = sent;
+        }
+        m_lastRefill = now;
+    }
+
+    // Tries again first: a server that has been waiting goes before new ones.
+    while (!m_due.empty() && m_due.top().at <= now) {
+        Target &t = m_targets[size_t(m_due.top().target)];
+        if (m_sink.answered(t.slot)) {
+            m_due.pop();
+            continue;
+        }
+        if (t.tries > m_options.retries) {
+            m_due.pop();
+            ++m_givenUp;
+            continue;
+        }
+        if (!maySend())
+            break;
+        m_due.pop();
+        sendTo(t, now);
+    }
+    while (m_nextFresh < m_targets.size() && maySend())
+        sendTo(m_targets[m_nextFresh++], now);
+
+    if (m_settings.progress && now - m_lastProgress >= kProgressNs) {
+        m_lastProgress = now;
+        showProgress(false);
+    }
+    if (!allDone()) {
+        m_lingerUntil = -1;
+        return;
+    }
+    if (m_lingerUntil < 0) {
+        // Players and rules of the last servers may still be on their way.
+        double mean = 0;
+        double deviation = 0;
+        m_sink.roundTrip(&mean, &deviation);
+        m_lingerUntil = now + qMin(kMaxLingerNs, qint64((2 * mean + 4 * deviation + 10) * 1e6));
+        if (m_sink.answeredCount() < int(m_targets.size()))
+            m_lingerUntil = now; // the stragglers had their timeout already
+    }
+    if (now >= m_lingerUntil && !m_done) {
+        m_done = true;
+        emit finished();
+    }
+}
+
+void QueryRun::showProgress(bool last)
+{
+    const QString line = QStringLiteral("\r%1 of %2 servers queried, %3 answered%4")
+                             .arg(m_nextFresh)
+                             .arg(m_targets.size())
+                             .arg(m_sink.answeredCount())
+                             .arg(m_master && m_masterOutcome == MasterListQuery::Outcome::Running
+                                      ? QStringLiteral(", master list: %1").arg(m_listed.size())
+                                      : QString());
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+    if (last)
+        std::fputs("\n", stderr);
+    std::fflush(stderr);
+}
+
+} // namespace vantix

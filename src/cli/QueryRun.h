@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "cli/CollectingSink.h"
+#include "cli/QueryOptions.h"
+#include "engine/IdentifiedPacket.h"
+#include "engine/UdpEngineConfig.h"
+#include "filters/ScriptFilterCompiler.h"
+#include "masters/MasterListQuery.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <queue>
+#include <vector>
+
+namespace vantix {
+
+class GameCatalog;
+class ParserPool;
+class TgameUDP1;
+
+// One run of vantix4-query: the engine, the parser pool and the collecting
+// sink; servers are released to the engine at the asked rate, tried again
+// when no reply came within the measured round trip, and given up after the
+// last try's timeout.
+class QueryRun : public QObject, private PacketConsumer
+{
+    Q_OBJECT
+public:
+    struct Settings
+    {
+        UdpEngineConfig engine; // rates and ARMS from the settings store
+        QString filterName;
+        QString filterScript; // empty: every server passes
+        bool progress = false;
+    };
+
+    QueryRun(const QueryOptions &options, Settings settings, const GameCatalog *catalog,
+             QObject *parent = nullptr);
+    ~QueryRun() override;
+
+    // Binds the sockets; false (with *error) when that failed.
+    bool start(QString *error);
+    // A server to query (host names are resolved first).
+    void addServer(const QByteArray &host, int port, const QByteArray &protocols);
+    // Fetches the master's whole list; its servers are queried unless listing only.
+    void addMaster(const QueryAddress &master, const QByteArray &code, const QByteArray &query);
+
+    // Runs until every server answered or was given up; returns the exit status.
+    int exec();
+
+    std::vector<CollectingSink::Result> takeResults() { return m_sink.takeResults(); }
+    // Addresses a master listed, in list order ("ip:port").
+    const QList<QByteArray> &listed() const { return m_listed; }
+    bool masterComplete() const { return m_masterOutcome == MasterListQuery::Outcome::Complete; }
+
+signals:
+    void finished();
+
+private:
+    struct Target
+    {
+        QByteArray ip;
+        int port = 0;
+        QByteArray protocols;
+        int slot = 0;
+        int tries = 0;
+    };
+    struct Due
+    {
+        qint64 at;
+        int target;
+        bool operator>(const Due &other) const { return at > other.at; }
+    };
+
+    void consume(IdentifiedPacket packet) override;
+    void tick();
+    bool maySend();
+    void sendTo(Target &target, qint64 now);
+    qint64 retryDelayNs() const;
+    // The Source challenge the engine holds for this server, or empty.
+    QByteArray storedChallenge(const Target &target) const;
+    void showProgress(bool last);
+    bool allDone() const;
+
+    QueryOptions m_options;
+    Settings m_settings;
+    CollectingSink m_sink;
+    ScriptFilterCompiler m_compiler;
+    std::unique_ptr<ParserPool> m_pool;
+    TgameUDP1 *m_engine = nullptr;
+    std::unique_ptr<MasterListQuery> m_master;
+    MasterListQuery::Outcome m_masterOutcome = MasterListQuery::Outcome::Running;
+    QList<QByteArray> m_listed;
+
+    std::vector<Target> m_targets;
+    size_t m_nextFresh = 0;
+    std::priority_queue<Due, std::vector<Due>, std::greater<Due>> m_due;
+    int m_givenUp = 0;
+
+    QTimer m_ticker;
+    QElapsedTimer m_clock;
+    bool m_ownRate = false;
+    double m_tokens = 0;
+    double m_byteTokens = 0;
+    qint64 m_lastRefill = 0;
+    qint64 m_lastBytesSent = 0;
+    qint64 m_lingerUntil = -1;
+    qint64 m_lastProgress = 0;
+    bool m_done = false;
+};
+
+} // namespace vantix

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/QuerySetup.h"
+
+#include "files/ListImporter.h"
+#include "filters/FilterScript.h"
+#include "join/GameListLoader.h"
+#include "platform/SettingsStore.h"
+#include "platform/XdgPaths.h"
+#include "services/InstallDir.h"
+#include "services/Settings.h"
+#include "services/TbrandingInfo.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vantix {
+
+namespace {
+
+// Larger than any filter anyone writes by hand.
+constexpr qint64 kMaxFilterBytes = 4 * 1024 * 1024;
+
+} // namespace
+
+bool QuerySetup::loadFilter(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString());
+        return false;
+    }
+    if (file.size() > kMaxFilterBytes) {
+        *error = QStringLiteral("%1: too large for a filter script").arg(path);
+        return false;
+    }
+    const QString script = QString::fromUtf8(file.readAll());
+    FilterDiagnostic diagnostic;
+    if (!FilterScript::compile(script, &diagnostic)) {
+        *error = path + QStringLiteral(": ") + diagnostic.toString();
+        return false;
+    }
+    m_settings.filterName = QFileInfo(path).completeBaseName();
+    if (m_settings.filterName.isEmpty() || m_settings.filterName == QLatin1String(kNoFilterName))
+        m_settings.filterName = QStringLiteral("vantix4-query filter");
+    m_settings.filterScript = script;
+    return true;
+}
+
+void QuerySetup::loadSettingsAndGames()
+{
+    const QString directory = XdgPaths::configHome() + QLatin1Char('/') + Branding::active().configName();
+    // A read-only store: a query tool must never change the program's settings.
+    Settings settings(std::make_unique<SettingsStore>(directory, SettingsStore::Access::ReadOnly), true);
+    UdpEngineConfig &engine = m_settings.engine;
+    engine.packetRate = settings.integer(SettingKey::network_packetrate);
+    engine.byteRate = settings.integer(SettingKey::network_byterate);
+    engine.arms = settings.boolean(SettingKey::network_arms);
+    QString installDir = settings.string(SettingKey::installdir);
+    if (installDir.isEmpty())
+        installDir = InstallDir::defaultPath();
+    engine.installDir = installDir;
+
+    QString gameList = installDir + QLatin1Char('/') + QLatin1String(GameListLoader::kFileName);
+    if (!QFileInfo::exists(gameList))
+        gameList = InstallDir::shippedDataDir() + QLatin1Char('/') + QLatin1String(GameListLoader::kFileName);
+    GameListLoader::Result loaded = GameListLoader::load(gameList);
+    if (loaded.status == GameListLoader::Status::Loaded)
+        m_games.replace(std::move(loaded.list));
+}
+
+bool QuerySetup::readListFile(const QString &path, QList<QueryAddress> *servers, QStringList *problems,
+                              QString *error)
+{
+    ListImporter::Options options;
+    options.resolve = &ListImporter::resolveHostName;
+    // Taken in batches: a whole record per line of a large list is far more
+    // than the address and game code kept here.
+    options.batch = [servers](std::vector<ListFileEntry> &&batch) {
+        for (const ListFileEntry &e : batch) {
+            QueryAddress a;
+            a.host = e.server.ip.bytes();
+            a.port = e.server.port;
+            a.protocols = e.server.gametype.bytes();
+            servers->append(std::move(a));
+        }
+    };
+    ListImporter importer(options);
+    ImportResult result;
+    const QString shown = path == QLatin1String("-") ? QStringLiteral("<stdin>") : path;
+    if (path == QLatin1String("-")) {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly)) {
+            *error = QStringLiteral("standard input cannot be read");
+            return false;
+        }
+        result = importer.importDevice(in, -1);
+    } else {
+        if (!QFileInfo(path).isFile()) {
+            *error = QStringLiteral("%1: no such file").arg(path);
+            return false;
+        }
+        result = importer.importFile(path);
+    }
+    if (!result.error.isEmpty()) {
+        *error = QStringLiteral("%1: %2").arg(shown, result.error);
+        return false;
+    }
+    if (result.format == ImportFormat::Unrecognised && result.lines > 0) {
+        *error = QStringLiteral("%1: line 1: not a server list format this program reads").arg(shown);
+        return false;
+    }
+    for (const ImportBadLine &bad : result.badLines)
+        problems->append(QStringLiteral("%1: line %2: not a server address: \"%3\"")
+                             .arg(shown)
+                             .arg(bad.line)
+                             .arg(QString::fromLatin1(bad.text)));
+    if (result.badLineCount > result.badLines.size())
+        problems->append(QStringLiteral("%1: %2 more bad lines")
+                             .arg(shown)
+                             .arg(result.badLineCount - result.badLines.size()));
+    return true;
+}
+
+} // namespace vantix
