@@ -6,6 +6,7 @@
 #include "engine/TgameUDP1.h"
 #include "platform/SingleInstanceGuard.h"
 #include "serverlist/gui/ServerListModel.h"
+#include "serverlist/gui/ServerListView.h"
 #include "serverlist/gui/TServers.h"
 #include "services/DebugLog.h"
 #include "services/InstallDir.h"
@@ -146,6 +147,7 @@ TEST_F(ProgramWiringTest, ServersAnswerOnLoopbackAndShowInTheList)
     EXPECT_EQ(wiring->engine()->localPort(TgameUDP1::MainSocket), base);
     EXPECT_EQ(wiring->engine()->localPort(TgameUDP1::RconSocket), base + 3);
     EXPECT_FALSE(wiring->games().current()->games().empty());
+    window->show();
     window->lastFormCreated();
 
     const QByteArrayList names = {"Loopback Alpha", "Loopback Bravo", "Loopback Charlie"};
@@ -200,6 +202,14 @@ TEST_F(ProgramWiringTest, ServersAnswerOnLoopbackAndShowInTheList)
         EXPECT_EQ(model->data(model->indexForNode(node, ColumnMap)).toString(), QStringLiteral("oasago2"));
         // No-Filter: every answered server is filtered.
         EXPECT_EQ(ServerListModel::categoryOf(node), ServerCategory::Filtered);
+    }
+
+    // A picture of the window for people to look at (not compared).
+    if (const QString shots = qEnvironmentVariable("VANTIX_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        window->resize(1280, 800);
+        window->serverList()->expandAll();
+        QTest::qWait(300);
+        window->grab().save(shots + QStringLiteral("/vantix4-window.png"));
     }
 
     window->close();
