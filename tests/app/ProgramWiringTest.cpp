@@ -237,6 +237,49 @@ TEST_F(ProgramWiringTest, ServersAnswerOnLoopbackAndShowInTheList)
     EXPECT_GT(Settings::instance().string(SettingKey::stats_bytecount).toLongLong(), 0);
 }
 
+TEST_F(ProgramWiringTest, LastSelectedFilterSortsTheReplies)
+{
+    QFile script(installDir + QStringLiteral("/Nobody.flt"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("unit FilterServerlist;\r\n  function DoFilter: boolean;\r\n  begin\r\n"
+                 "    result := actplayers > 100;\r\n  end;\r\nend.\r\n");
+    script.close();
+    Settings::instance().setString(SettingKey::lastfilter, QStringLiteral("Nobody"));
+
+    const int base = freeBasePort();
+    ASSERT_NE(base, 0);
+    ProgramWiring::Options options;
+    options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
+                         QStringLiteral("-network_interface"), QStringLiteral("-1"),
+                         QStringLiteral("-notimers")};
+    ProgramWiring wiring(options);
+    ASSERT_TRUE(wiring.start());
+    TForm1 *window = wiring.window();
+    window->lastFormCreated();
+    ServerListModel *model = window->serverListModel();
+    EXPECT_EQ(model->filterName(), QStringLiteral("Nobody"));
+
+    FakeQ3Server server("Loopback Filtered Out");
+    ASSERT_TRUE(server.valid());
+    ASSERT_NE(window->servers()->add_singleserver(QStringLiteral("127.0.0.1"), server.port()), nullptr);
+    auto answered = [&] {
+        model->flushUpdates();
+        const auto *node = model->find_server_node("127.0.0.1", server.port());
+        return node && node->data.server->answered();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(answered, 10000));
+    window->servers()->refreshAll();
+    // Three players is not more than a hundred: the list reply moves it out.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            model->flushUpdates();
+            const auto *node = model->find_server_node("127.0.0.1", server.port());
+            return node && ServerListModel::categoryOf(node) == ServerCategory::Unfiltered;
+        },
+        10000));
+    wiring.close();
+}
+
 TEST_F(ProgramWiringTest, CorruptGameListCancelEndsStartup)
 {
     QFile bad(installDir + QStringLiteral("/gamelist.txt"));
