@@ -48,8 +48,12 @@ int main(int argc, char **argv)
     });
     // Logout and Ctrl-C close the program as its window's close does.
     vantix::TerminationSignals signals_;
-    QObject::connect(&signals_, &vantix::TerminationSignals::terminationRequested, &wiring,
-                     [&wiring](int) { wiring.close(); });
+    QObject::connect(&signals_, &vantix::TerminationSignals::terminationRequested, &wiring, [&wiring](int) {
+        wiring.close();
+        // Other windows (a message box) must not keep a
+        // terminated program alive.
+        QCoreApplication::quit();
+    });
 
     window->show();
     // The second stage runs once every window exists and the loop runs.
