@@ -140,6 +140,8 @@ void TForm1::formCreate()
     m_model = new ServerListModel(this);
     m_model->setOptions(m_startup.listOptions);
     m_model->setColourScheme(m_startup.colours);
+    if (m_startup.listModelCreated)
+        m_startup.listModelCreated(*this);
     m_view = new ServerListView(this);
     m_view->setServerModel(m_model);
     m_view->applyColourScheme(m_startup.colours);
@@ -178,6 +180,8 @@ void TForm1::formCreate()
     connect(m_servers, &TServers::progressMaximumChanged, this,
             [this](int max) { m_progress->setMaximum(max); });
     m_view->setSendQueueEmpty([this] { return !m_query || m_query->queueLength() == 0; });
+    if (m_startup.buildDatabases)
+        m_startup.buildDatabases();
     connect(m_view, &ServerListView::refreshCategoryRequested, m_servers, &TServers::refreshCategory);
     connect(m_view, &ServerListView::querySelectedRequested, m_servers, &TServers::querySelected);
     connect(m_view, &ServerListView::requeryRequested, this,
@@ -187,6 +191,8 @@ void TForm1::formCreate()
     connect(m_view, &ServerListView::currentServerChanged, m_servers, &TServers::set_current_server);
 
     debugLog(LevelMilestone, QStringLiteral("Primary Startup Procedures Complete.. Activating Interfaces"));
+    if (m_startup.activateInterfaces)
+        m_startup.activateInterfaces();
     if (m_startup.restoreState) {
         debugLog(LevelNormal, QStringLiteral("Restoring State..."));
         m_startup.restoreState();

@@ -57,6 +57,14 @@ public:
         // Builds the UDP engine for the base port and adapter of the
         // command line; the window does not own it.
         std::function<QueryService *(int udpBase, int adapter)> createEngine;
+        // The list model exists (serverListModel(); the view and the engine
+        // do not yet): parsed replies can be routed to it from here on.
+        std::function<void(TForm1 &)> listModelCreated;
+        // Game database, filter menu and highlighting, in that order, after
+        // the window's interfaces are built.
+        std::function<void()> buildDatabases;
+        // Once the primary startup is complete: user name, last filter.
+        std::function<void()> activateInterfaces;
         std::function<void()> restoreState;
         std::function<void()> saveState;
         std::function<void()> saveUsageStatistics;

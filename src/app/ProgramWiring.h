@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "join/GameListHolder.h"
+#include "join/GameListLoader.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace vantix {
+
+class AppState;
+class DebugLogFile;
+class EngineQueryService;
+class ErrorReporter;
+class ParserPool;
+class ParserPoolLoadView;
+class ScriptFilterCompiler;
+class ServerFilter;
+class ServerListRecordTarget;
+class ServerListSink;
+class Settings;
+class TForm1;
+class TgameUDP1;
+
+// Builds the running program from its parts, in the order the main window
+// creates them: settings and installation folder, debug log file, error
+// reports, the window, the UDP engine with its parser pool feeding the
+// window's list, the game database, the last filter and the saved state;
+// and takes them down again in the window's closing order.
+class ProgramWiring : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QStringList arguments; // without the program name
+        // The answer to a corrupt "gamelist.txt"; unset: a message box asks.
+        std::function<CorruptGameListChoice(const QString &message)> askCorruptGameList;
+    };
+
+    explicit ProgramWiring(Options options, QObject *parent = nullptr);
+    ~ProgramWiring() override;
+
+    // Creates everything. False when startup ended the program (bad command
+    // line, the user chose to quit over a corrupt game list); the window may
+    // exist and is then already closing.
+    bool start();
+
+    TForm1 *window() const { return m_window.get(); }
+    TgameUDP1 *engine() const { return m_engine.get(); }
+    ParserPool *parserPool() const { return m_pool.get(); }
+    EngineQueryService *queryService() const { return m_query.get(); }
+    const GameListHolder &games() const { return m_games; }
+    QString installDir() const { return m_installDir; }
+    // Closes the program the way closing its window does.
+    void close();
+
+    // Makes the filter of this name (a ".flt" file in the installation
+    // folder, or "No-Filter") the one replies are sorted by; false when
+    // there is no such filter.
+    bool selectFilter(const QString &name);
+
+private:
+    void onListModelCreated(TForm1 &window);
+    EngineQueryService *createEngine(int udpBase, int adapter);
+    void buildDatabases();
+    void activateInterfaces();
+    void closeEngine();
+    CorruptGameListChoice askCorrupt(const QString &message);
+
+    Options m_options;
+    Settings *m_settings = nullptr;
+    QString m_installDir;
+    bool m_quitRequested = false;
+    // The window while it is being built (hooks run inside its creation).
+    TForm1 *m_form = nullptr;
+
+    std::unique_ptr<DebugLogFile> m_logFile;
+    std::unique_ptr<ErrorReporter> m_errors;
+    GameListHolder m_games;
+    std::unique_ptr<ScriptFilterCompiler> m_compiler;
+
+    // Declared before the window: the window goes first, and its close
+    // stops the pool and the engine while the list still exists.
+    std::unique_ptr<ServerListRecordTarget> m_target;
+    std::unique_ptr<ServerListSink> m_sink;
+    std::unique_ptr<ParserPool> m_pool;
+    std::unique_ptr<ParserPoolLoadView> m_load;
+    std::unique_ptr<TgameUDP1> m_engine;
+    std::unique_ptr<EngineQueryService> m_query;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<TForm1> m_window;
+};
+
+} // namespace vantix

@@ -1,0 +1,347 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The wired program on loopback: fake Quake 3 servers answer with a captured
+// reply, the list shows them, and closing writes the shutdown lines in order.
+#include "app/ProgramWiring.h"
+#include "app/EngineQueryService.h"
+#include "engine/TgameUDP1.h"
+#include "platform/SingleInstanceGuard.h"
+#include "serverlist/gui/ServerListModel.h"
+#include "serverlist/gui/ServerListView.h"
+#include "serverlist/gui/TServers.h"
+#include "services/DebugLog.h"
+#include "services/InstallDir.h"
+#include "services/Settings.h"
+#include "support/TestData.h"
+#include "ui/TForm1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkDatagram>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace vantix {
+namespace {
+
+// A Quake 3 server on 127.0.0.1 that answers "getstatus" with the captured
+// OpenArena reply, its host name replaced.
+class FakeQ3Server
+{
+public:
+    explicit FakeQ3Server(const QByteArray &hostname)
+    {
+        QByteArray reply = test::readData(QStringLiteral("captures/oa-getstatus.bin"));
+        const QByteArray oldName = "\\sv_hostname\\^1Peer ^3OA ^727960\\";
+        const qsizetype at = reply.indexOf(oldName);
+        if (at >= 0)
+            reply.replace(at, oldName.size(), "\\sv_hostname\\" + hostname + "\\");
+        m_reply = reply;
+        m_socket.bind(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_socket, &QUdpSocket::readyRead, &m_socket, [this] {
+            while (m_socket.hasPendingDatagrams()) {
+                const QNetworkDatagram d = m_socket.receiveDatagram();
+                if (d.data().contains("getstatus")) {
+                    ++m_statusQueries;
+                    m_socket.writeDatagram(m_reply, d.senderAddress(), quint16(d.senderPort()));
+                }
+            }
+        });
+    }
+    int port() const { return m_socket.localPort(); }
+    int statusQueries() const { return m_statusQueries; }
+    bool valid() const { return !m_reply.isEmpty() && m_socket.state() == QAbstractSocket::BoundState; }
+
+private:
+    QUdpSocket m_socket;
+    QByteArray m_reply;
+    int m_statusQueries = 0;
+};
+
+// Four consecutive UDP ports free on every address, for "-udpbase".
+int freeBasePort()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress::AnyIPv4, 0))
+            continue;
+        const int base = probe.localPort();
+        probe.close();
+        if (base < 1024 || base > 65500)
+            continue;
+        std::vector<std::unique_ptr<QUdpSocket>> held;
+        bool ok = true;
+        for (int i = 0; i < 4 && ok; ++i) {
+            held.push_back(std::make_unique<QUdpSocket>());
+            ok = held.back()->bind(QHostAddress::AnyIPv4, quint16(base + i));
+        }
+        if (ok)
+            return base;
+    }
+    return 0;
+}
+
+class ProgramWiringTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        installDir = m_dir.path() + QStringLiteral("/install");
+        ASSERT_TRUE(QDir().mkpath(installDir));
+        Settings::installInstance(Settings::openDirectory(m_dir.path() + QStringLiteral("/settings"), true));
+        Settings::instance().setString(SettingKey::installdir, installDir);
+        const QString shipped = InstallDir::shippedDataDir();
+        for (const char *name : {"gamelist.txt", "gamelist_fallback.txt"})
+            QFile::copy(shipped + QLatin1Char('/') + QLatin1String(name),
+                        installDir + QLatin1Char('/') + QLatin1String(name));
+        m_connection = QObject::connect(&DebugLog::instance(), &DebugLog::line,
+                                        [this](int, const QString &text) { lines.push_back(text); });
+    }
+    void TearDown() override { QObject::disconnect(m_connection); }
+
+    // Index of the first line equal to text after 'from', or -1.
+    int lineIndex(const QString &text, int from = 0) const
+    {
+        for (int i = from; i < int(lines.size()); ++i)
+            if (lines[std::size_t(i)] == text)
+                return i;
+        return -1;
+    }
+    void expectInOrder(const QStringList &expected) const
+    {
+        int at = 0;
+        for (const QString &text : expected) {
+            const int found = lineIndex(text, at);
+            EXPECT_GE(found, 0) << "missing or out of order: " << text.toStdString();
+            if (found >= 0)
+                at = found + 1;
+        }
+    }
+
+    QString installDir;
+    std::vector<QString> lines;
+
+private:
+    QTemporaryDir m_dir;
+    QMetaObject::Connection m_connection;
+};
+
+TEST_F(ProgramWiringTest, ServersAnswerOnLoopbackAndShowInTheList)
+{
+    const int base = freeBasePort();
+    ASSERT_NE(base, 0);
+    ProgramWiring::Options options;
+    options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
+                         QStringLiteral("-network_interface"), QStringLiteral("-1"),
+                         QStringLiteral("-notimers")};
+    auto wiring = std::make_unique<ProgramWiring>(options);
+    ASSERT_TRUE(wiring->start());
+    TForm1 *window = wiring->window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(wiring->engine(), nullptr);
+    EXPECT_EQ(wiring->engine()->localPort(TgameUDP1::MainSocket), base);
+    EXPECT_EQ(wiring->engine()->localPort(TgameUDP1::RconSocket), base + 3);
+    EXPECT_FALSE(wiring->games().current()->games().empty());
+    window->show();
+    window->lastFormCreated();
+
+    const QByteArrayList names = {"Loopback Alpha", "Loopback Bravo", "Loopback Charlie"};
+    std::vector<std::unique_ptr<FakeQ3Server>> servers;
+    for (const QByteArray &name : names) {
+        servers.push_back(std::make_unique<FakeQ3Server>(name));
+        ASSERT_TRUE(servers.back()->valid());
+        ASSERT_NE(window->servers()->add_singleserver(QStringLiteral("127.0.0.1"), servers.back()->port()),
+                  nullptr);
+    }
+    ServerListModel *model = window->serverListModel();
+    auto allAnswered = [&] {
+        model->flushUpdates();
+        for (const auto &s : servers) {
+            const auto *node = model->find_server_node("127.0.0.1", s->port());
+            if (!node || !node->data.server->answered())
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(allAnswered, 10000));
+
+    // Refresh all goes through the paced send queue and the same parsers.
+    std::vector<int> before;
+    for (const auto &s : servers)
+        before.push_back(s->statusQueries());
+    window->servers()->refreshAll();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (std::size_t i = 0; i < servers.size(); ++i)
+                if (servers[i]->statusQueries() <= before[i])
+                    return false;
+            return wiring->queryService()->queueLength() == 0;
+        },
+        10000));
+    QTest::qWait(200);
+    model->flushUpdates();
+
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        const auto *node = model->find_server_node("127.0.0.1", servers[i]->port());
+        ASSERT_NE(node, nullptr);
+        const Tserverdata &s = *node->data.server;
+        EXPECT_EQ(s.hostname.bytes(), names[int(i)]);
+        EXPECT_EQ(s.map.bytes(), QByteArray("oasago2"));
+        EXPECT_EQ(s.actplayers, 3);
+        EXPECT_EQ(s.maxplayers, 12);
+        EXPECT_GE(s.ping, 0);
+        EXPECT_LT(s.ping, 9999);
+        // What the user sees in the row.
+        const QModelIndex row = model->indexForNode(node, ColumnName);
+        EXPECT_TRUE(model->data(row).toString().contains(QString::fromLatin1(names[int(i)])));
+        EXPECT_EQ(model->data(model->indexForNode(node, ColumnMap)).toString(), QStringLiteral("oasago2"));
+        // No-Filter: every answered server is filtered.
+        EXPECT_EQ(ServerListModel::categoryOf(node), ServerCategory::Filtered);
+    }
+
+    // A picture of the window for people to look at (not compared).
+    if (const QString shots = qEnvironmentVariable("VANTIX_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        window->resize(1280, 800);
+        window->serverList()->expandAll();
+        QTest::qWait(300);
+        window->grab().save(shots + QStringLiteral("/vantix4-window.png"));
+    }
+
+    window->close();
+    EXPECT_EQ(wiring->engine(), nullptr);
+    wiring.reset();
+    expectInOrder(
+        {QStringLiteral("Checking Primary Command line options"),
+         QStringLiteral("Binding to all available network adapters"),
+         QStringLiteral("Startup Variables initiated OK"), QStringLiteral("Helper Classes initiated OK"),
+         QStringLiteral("VUDP initiated OK"), QStringLiteral("Secondary Helper Classes initiated OK"),
+         QStringLiteral("Nodes initiated OK"),
+         QStringLiteral("Initiating subsystem variables and interfaces"),
+         QStringLiteral("Building Game Database"),
+         QStringLiteral("Primary Startup Procedures Complete.. Activating Interfaces"),
+         QStringLiteral("Restoring State..."), QStringLiteral("State Loading Finished."),
+         QStringLiteral("Checking Tertiary Command line options"),
+         QStringLiteral("Starting Shutdown Procedures..."), QStringLiteral("State Saving Finished."),
+         QStringLiteral("Running Secondary Shutdown Procedures..."), QStringLiteral("Closing VUDP..."),
+         QStringLiteral("Shutdown Complete. Exiting.")});
+    // The last line is the last one written.
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), QStringLiteral("Shutdown Complete. Exiting."));
+    // Traffic totals survive the run.
+    EXPECT_GT(Settings::instance().string(SettingKey::stats_packetcount).toLongLong(), 0);
+    EXPECT_GT(Settings::instance().string(SettingKey::stats_bytecount).toLongLong(), 0);
+}
+
+TEST_F(ProgramWiringTest, LastSelectedFilterSortsTheReplies)
+{
+    QFile script(installDir + QStringLiteral("/Nobody.flt"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("unit FilterServerlist;\r\n  function DoFilter: boolean;\r\n  begin\r\n"
+                 "    result := actplayers > 100;\r\n  end;\r\nend.\r\n");
+    script.close();
+    Settings::instance().setString(SettingKey::lastfilter, QStringLiteral("Nobody"));
+
+    const int base = freeBasePort();
+    ASSERT_NE(base, 0);
+    ProgramWiring::Options options;
+    options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
+                         QStringLiteral("-network_interface"), QStringLiteral("-1"),
+                         QStringLiteral("-notimers")};
+    ProgramWiring wiring(options);
+    ASSERT_TRUE(wiring.start());
+    TForm1 *window = wiring.window();
+    window->lastFormCreated();
+    ServerListModel *model = window->serverListModel();
+    EXPECT_EQ(model->filterName(), QStringLiteral("Nobody"));
+
+    FakeQ3Server server("Loopback Filtered Out");
+    ASSERT_TRUE(server.valid());
+    ASSERT_NE(window->servers()->add_singleserver(QStringLiteral("127.0.0.1"), server.port()), nullptr);
+    auto answered = [&] {
+        model->flushUpdates();
+        const auto *node = model->find_server_node("127.0.0.1", server.port());
+        return node && node->data.server->answered();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(answered, 10000));
+    window->servers()->refreshAll();
+    // Three players is not more than a hundred: the list reply moves it out.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            model->flushUpdates();
+            const auto *node = model->find_server_node("127.0.0.1", server.port());
+            return node && ServerListModel::categoryOf(node) == ServerCategory::Unfiltered;
+        },
+        10000));
+    wiring.close();
+}
+
+TEST_F(ProgramWiringTest, CorruptGameListCancelEndsStartup)
+{
+    QFile bad(installDir + QStringLiteral("/gamelist.txt"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    bad.write(QByteArray("\x00\x01\x02garbage\x00", 11));
+    bad.close();
+    int asked = 0;
+    ProgramWiring::Options options;
+    options.arguments = {QStringLiteral("-udpbase"), QString::number(freeBasePort()),
+                         QStringLiteral("-notimers")};
+    options.askCorruptGameList = [&](const QString &) {
+        ++asked;
+        return CorruptGameListChoice::Quit;
+    };
+    ProgramWiring wiring(options);
+    EXPECT_FALSE(wiring.start());
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(ProgramWiringTest, CorruptGameListIgnoreLoadsTheFallback)
+{
+    QFile bad(installDir + QStringLiteral("/gamelist.txt"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    bad.write(QByteArray("\x00\x01\x02garbage\x00", 11));
+    bad.close();
+    ProgramWiring::Options options;
+    options.arguments = {QStringLiteral("-udpbase"), QString::number(freeBasePort()),
+                         QStringLiteral("-notimers")};
+    options.askCorruptGameList = [](const QString &) { return CorruptGameListChoice::UseDefaultCopy; };
+    ProgramWiring wiring(options);
+    ASSERT_TRUE(wiring.start());
+    EXPECT_FALSE(wiring.games().current()->games().empty());
+    wiring.close();
+}
+
+TEST_F(ProgramWiringTest, BadUdpBaseEndsStartup)
+{
+    ProgramWiring::Options options;
+    options.arguments = {QStringLiteral("-udpbase"), QStringLiteral("notanumber")};
+    ProgramWiring wiring(options);
+    EXPECT_FALSE(wiring.start());
+    EXPECT_EQ(wiring.engine(), nullptr);
+}
+
+TEST(SingleInstance, SecondClaimInTheSameRuntimeFolderIsSecondary)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    {
+        SingleInstanceGuard first(QStringLiteral("vantix4-test.instance"));
+        ASSERT_EQ(first.claim(), SingleInstanceGuard::Role::Primary);
+        int raised = 0;
+        QObject::connect(&first, &SingleInstanceGuard::raiseRequested, [&] { ++raised; });
+        SingleInstanceGuard second(QStringLiteral("vantix4-test.instance"));
+        EXPECT_EQ(second.claim(), SingleInstanceGuard::Role::Secondary);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 1; }, 5000));
+    }
+    qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+} // namespace
+} // namespace vantix
