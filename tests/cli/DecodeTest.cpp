@@ -99,21 +99,24 @@ TEST_P(Decode, PrintsTheValuesTheCaptureNotesName)
     const QJsonArray all = r.json();
     ASSERT_EQ(all.size(), 1) << r.out.toStdString();
     const QJsonObject s = all.first().toObject();
-    if (c.hostname)
+    if (c.hostname) {
         EXPECT_EQ(s.value("hostname").toString(), QString::fromLatin1(c.hostname));
+    }
     EXPECT_EQ(s.value("map").toString(), QString::fromLatin1(c.map));
     EXPECT_EQ(s.value("actplayers").toInt(), c.actplayers);
     EXPECT_EQ(s.value("maxplayers").toInt(), c.maxplayers);
     const QJsonArray players = s.value("players").toArray();
-    if (c.playerCount >= 0)
+    if (c.playerCount >= 0) {
         EXPECT_EQ(players.size(), c.playerCount);
+    }
     if (c.firstPlayer) {
         ASSERT_FALSE(players.isEmpty());
         EXPECT_EQ(players.first().toObject().value("name").toString(), QString::fromLatin1(c.firstPlayer));
     }
     const QJsonArray rules = s.value("rules").toArray();
-    if (c.ruleCount >= 0)
+    if (c.ruleCount >= 0) {
         EXPECT_EQ(rules.size(), c.ruleCount);
+    }
     if (c.ruleKey) {
         QString value = QStringLiteral("<missing>");
         for (const QJsonValue &rule : rules)
