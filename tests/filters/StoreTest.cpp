@@ -167,7 +167,7 @@ TEST(QuickFilters, ServerTextCannotBecomeCode)
 
 TEST(ShippedFilters, ParseAndWork)
 {
-    const FilterStore store(QStringLiteral(VANTIX_SOURCE_DATA_DIR "/filters"));
+    const FilterStore store(QStringLiteral(VANTIX_SOURCE_DATA_DIR));
     EXPECT_TRUE(store.names().contains(QStringLiteral("Low ping")));
     EXPECT_TRUE(store.names().contains(QStringLiteral("Not empty")));
     Tserverdata s = test::sampleServer(); // ping 42, 3 of 12 players
