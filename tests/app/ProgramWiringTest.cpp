@@ -174,6 +174,9 @@ TEST_F(ProgramWiringTest, ServersAnswerOnLoopbackAndShowInTheList)
     std::vector<int> before;
     for (const auto &s : servers)
         before.push_back(s->statusQueries());
+    // Loading the last list at startup pressed Stop; its hold-off is not
+    // what this test is about.
+    window->servers()->setHoldoffTicks(0);
     window->servers()->refreshAll();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -268,6 +271,9 @@ TEST_F(ProgramWiringTest, LastSelectedFilterSortsTheReplies)
         return node && node->data.server->answered();
     };
     ASSERT_TRUE(QTest::qWaitFor(answered, 10000));
+    // Loading the last list at startup pressed Stop; its hold-off is not
+    // what this test is about.
+    window->servers()->setHoldoffTicks(0);
     window->servers()->refreshAll();
     // Three players is not more than a hundred: the list reply moves it out.
     EXPECT_TRUE(QTest::qWaitFor(
