@@ -47,8 +47,9 @@ ServerPtr parseD3Info(const Tpacket &packet, const ParseContext &context)
         // The section ends with an empty key and value; they are no rule.
         if (key.isEmpty() && value.isEmpty())
             break;
-        QByteArray v;
-        const QByteArray k = addRule(*s, key, value, &v);
+        const AddedRule rule = addRule(*s, key, value);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
         if (k == "fs_game")
             s->modtype = v;
         else if (k == "si_version") {
@@ -81,13 +82,13 @@ ServerPtr parseD3Info(const Tpacket &packet, const ParseContext &context)
             const quint16 rate = reader.u16();
             if (isQuake4(*s)) {
                 reader.skip(2);
-                player.name = reader.cstring().toByteArray();
-                player.team = reader.cstring().toByteArray();
+                player.name = reader.cstring();
+                player.team = reader.cstring();
             } else {
                 bool found = false;
                 reader.untilOrRest(QByteArrayView("\0\0", 2), &found);
                 lastPlayer = !found;
-                player.name = trimmed(reader.untilOrRest('\0'));
+                player.name = trimmedView(reader.untilOrRest('\0'));
             }
             if (reader.overrun())
                 throw ParseError(QStringLiteral("player record cut short"));

@@ -15,7 +15,7 @@ constexpr std::array<const char *, 9> kPlayerPrefixes = {
 
 } // namespace
 
-void applyServerKey(Tserverdata &s, const QByteArray &k, const QByteArray &v)
+void applyServerKey(Tserverdata &s, QByteArrayView k, QByteArrayView v)
 {
     using namespace parse;
     if (k == "gamename")
@@ -41,13 +41,13 @@ void applyServerKey(Tserverdata &s, const QByteArray &k, const QByteArray &v)
     else if (k == "reservedslots")
         s.resplayers = number(v, "reservedslots");
     else if (k == "game_id")
-        s.gametype = v.toUpper();
+        s.gametype = v.toByteArray().toUpper();
     else if (k == "gameid")
         s.modtype = v;
     else if (k == "swbregion")
         s.gametype = "SWB";
     else if (k == "password") {
-        if (v != "0" && v.toLower() != "false")
+        if (v != "0" && v.toByteArray().toLower() != "false")
             s.passworded = 1;
     } else if (k == "sv_punkbuster") {
         if (v != "0") {
@@ -63,7 +63,7 @@ void applyServerKey(Tserverdata &s, const QByteArray &k, const QByteArray &v)
     }
 }
 
-bool splitPlayerKey(const QByteArray &key, QByteArray *prefix, QByteArrayView *number)
+bool splitPlayerKey(QByteArrayView key, QByteArrayView *prefix, QByteArrayView *number)
 {
     if (key == "player_flags" || key.startsWith("team_t") || key.startsWith("score_t"))
         return false;
@@ -71,14 +71,14 @@ bool splitPlayerKey(const QByteArray &key, QByteArray *prefix, QByteArrayView *n
         if (key.startsWith(candidate)) {
             const qsizetype underscore = key.indexOf('_');
             *prefix = key.first(underscore + 1);
-            *number = parse::trimmedView(QByteArrayView(key).sliced(underscore + 1));
+            *number = parse::trimmedView(key.sliced(underscore + 1));
             return true;
         }
     }
     return false;
 }
 
-void applyPlayerField(Tplayerdata &p, QByteArrayView prefix, const QByteArray &v)
+void applyPlayerField(Tplayerdata &p, QByteArrayView prefix, QByteArrayView v)
 {
     using namespace parse;
     const bool plain = !v.contains(':') && beginsWithDigit(v);
@@ -97,7 +97,7 @@ void applyPlayerField(Tplayerdata &p, QByteArrayView prefix, const QByteArray &v
         p.team = v;
     else if (prefix == "goal_") {
         if (plain)
-            p.team = v == "0" ? QByteArray("00") : v;
+            p.team = v == "0" ? QByteArrayView("00") : v;
     } else if (prefix == "honor_") {
         if (plain)
             p.time = v;

@@ -43,10 +43,10 @@ ServerPtr parseHlDetails(const Tpacket &packet, const ParseContext &context)
     ServerPtr s = newRecord(packet, context, "HL");
     ByteReader reader(packet.data);
     reader.cstring(); // header and the server's own address text
-    s->hostname = reader.cstring().toByteArray();
-    s->map = reader.cstring().toByteArray();
+    s->hostname = reader.cstring();
+    s->map = reader.cstring();
     s->modtype = reader.cstring().toByteArray().toLower();
-    s->modname = reader.cstring().toByteArray();
+    s->modname = reader.cstring();
     s->actplayers = reader.u8();
     s->maxplayers = reader.u8();
     s->serverver = QByteArray::number(reader.u8());
@@ -73,8 +73,9 @@ ServerPtr parseHlInfoString(const Tpacket &packet, const ParseContext &context)
     const QByteArrayView info = reader.untilOrRest('\0');
 
     forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
-        QByteArray v;
-        const QByteArray k = addRule(*s, rawKey, rawValue, &v);
+        const AddedRule rule = addRule(*s, rawKey, rawValue);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
         if (k == "protocol")
             s->serverver = v;
         else if (k == "players")
@@ -109,6 +110,8 @@ ServerPtr parseHlRules(const Tpacket &packet, const ParseContext &context)
         throw ParseError(QStringLiteral("rules reply shorter than its header"));
     ServerPtr s = newRecord(packet, context, "HL", false);
     ByteReader reader(QByteArrayView(packet.data).sliced(kRulesHeader));
+    // Sized by the bytes received, not by the count the server claims.
+    s->rules.reserve(size_t(QByteArrayView(packet.data).sliced(kRulesHeader).count('\0') / 2 + 1));
     while (!reader.atEnd()) {
         bool keyEnded = false;
         const QByteArrayView key = reader.untilOrRest('\0', &keyEnded);
@@ -116,8 +119,9 @@ ServerPtr parseHlRules(const Tpacket &packet, const ParseContext &context)
         QByteArrayView value = reader.untilOrRest('\0', &valueEnded);
         if (!valueEnded)
             value = {};
-        QByteArray v;
-        const QByteArray k = addRule(*s, key, value, &v);
+        const AddedRule rule = addRule(*s, key, value);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
         if (k == "sv_password")
             s->passworded = flag(v);
         else if (k == "reserve_slots")
@@ -125,14 +129,14 @@ ServerPtr parseHlRules(const Tpacket &packet, const ParseContext &context)
         else if (k == "amx_real_res_slots")
             s->resplayers = numberBeforeDot(v, "amx_real_res_slots");
         else if (k == "cdversion")
-            s->anticheatver = s->anticheatver == "-1" ? v : " " + v;
+            s->anticheatver = s->anticheatver == "-1" ? v.toByteArray() : " " + v.toByteArray();
         else if (k == "cdrequired")
             s->anticheat = v == "1" ? "Cheating Death Required" : "Cheating Death Optional";
         else if (k == "cdrequiredversion") {
             if (v != "auto")
-                s->anticheatver = " " + v;
+                s->anticheatver = " " + v.toByteArray();
         } else if (k == "sv_visiblemaxplayers" || k == "public_slots_free" || k == "cm_publicslotsleft") {
-            s->publicslots = numberBeforeDot(v, k.constData());
+            s->publicslots = numberBeforeDot(v, k.toByteArray().constData());
             s->publicslotskey = k;
         }
         if (!valueEnded)
@@ -156,7 +160,7 @@ ServerPtr parseHlPlayers(const Tpacket &packet, const ParseContext &context)
         if (reader.atEnd())
             break;
         Tplayerdata player = s->newPlayer();
-        player.name = name.toByteArray();
+        player.name = name;
         player.score = reader.i32();
         const float seconds = reader.f32();
         if (reader.overrun())

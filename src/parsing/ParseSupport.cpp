@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "parsing/ParseSupport.h"
 
+#include <array>
+
 namespace vantix::parse {
 
 ServerPtr newRecord(const Tpacket &packet, const ParseContext &context, const char *gametype,
@@ -46,14 +48,40 @@ int numberBeforeDot(QByteArrayView text, const char *what)
     return number(dot >= 0 ? text.first(dot) : text, what);
 }
 
-QByteArray addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value, QByteArray *valueOut)
+AddedRule addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value)
 {
-    QByteArray k = trimmed(key).toLower();
-    QByteArray v = trimmed(value);
-    server.addRule(k, v);
-    if (valueOut)
-        *valueOut = std::move(v);
-    return k;
+    const QByteArrayView k = trimmedView(key);
+    AddedRule added;
+    added.m_value = trimmedView(value);
+    // The stored key is cut at its capacity anyway: lower-case only that much.
+    using Key = decltype(Truledata::key);
+    std::array<char, Key::capacity> lower;
+    const qsizetype kept = qMin<qsizetype>(k.size(), Key::capacity);
+    for (qsizetype i = 0; i < kept; ++i) {
+        const char c = k[i];
+        lower[size_t(i)] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    }
+    Truledata &rule = server.rules.emplace_back();
+    rule.key = QByteArrayView(lower.data(), kept);
+    rule.value = added.m_value;
+    added.m_key = rule.key.view();
+    if (k.size() > kept)
+        added.m_longKey = k.toByteArray().toLower();
+    return added;
+}
+
+LowerText::LowerText(QByteArrayView text)
+{
+    const QByteArrayView t = trimmedView(text);
+    if (t.size() > qsizetype(m_buffer.size())) {
+        m_long = t.toByteArray().toLower();
+        return;
+    }
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        m_buffer[size_t(i)] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    }
+    m_size = t.size();
 }
 
 QByteArray stripColourDigits(QByteArray text)

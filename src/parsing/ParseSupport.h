@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <utility>
 
@@ -63,9 +65,44 @@ inline bool beginsWithDigit(QByteArrayView text)
     return !text.isEmpty() && text[0] >= '0' && text[0] <= '9';
 }
 
+// What addRule stored, for the parser's own key table. The key is trimmed and
+// lower-cased at full length; it reads the rule in place, so it is valid only
+// until the next rule is added. The value is trimmed and reads the reply.
+class AddedRule
+{
+public:
+    QByteArrayView key() const { return m_longKey.isNull() ? m_key : QByteArrayView(m_longKey); }
+    QByteArrayView value() const { return m_value; }
+
+private:
+    friend AddedRule addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value);
+    QByteArrayView m_key;
+    QByteArrayView m_value;
+    // Only keys longer than a stored rule key keep a copy, so that a cut key
+    // never matches what the whole key would not.
+    QByteArray m_longKey;
+};
+
 // Key trimmed and lower-cased, value trimmed; the rule is appended to the
-// record. Returns the key as compared against the parser's key table.
-QByteArray addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value, QByteArray *valueOut);
+// record without allocating for its texts.
+AddedRule addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value);
+
+// A text trimmed and lower-cased (ASCII, as QByteArray::toLower), kept on the
+// stack when short; only longer texts allocate.
+class LowerText
+{
+public:
+    explicit LowerText(QByteArrayView text);
+    QByteArrayView view() const
+    {
+        return m_long.isNull() ? QByteArrayView(m_buffer.data(), m_size) : QByteArrayView(m_long);
+    }
+
+private:
+    std::array<char, 128> m_buffer;
+    qsizetype m_size = 0;
+    QByteArray m_long;
+};
 
 // Walks "key<sep>value<sep>key<sep>value..."; the last value runs to the end
 // of the text, and a key with nothing after it gets an empty value. The
@@ -92,6 +129,27 @@ template <typename F> void forEachPair(QByteArrayView text, QByteArrayView separ
 
 // Deletes "^0".."^9" pairs, digit by digit as the list has always shown them.
 QByteArray stripColourDigits(QByteArray text);
+
+// The same in place, without allocating: a pass per digit, so a pair that a
+// pass joins ("^^10" loses "^1", leaving "^0") stays as it always has.
+template <int N> void stripColourDigits(ShortString<N> &text)
+{
+    std::array<char, N> buffer;
+    int size = text.size();
+    std::copy_n(text.data(), size, buffer.begin());
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        int out = 0;
+        for (int in = 0; in < size;) {
+            if (buffer[size_t(in)] == '^' && in + 1 < size && buffer[size_t(in) + 1] == digit) {
+                in += 2;
+                continue;
+            }
+            buffer[size_t(out++)] = buffer[size_t(in++)];
+        }
+        size = out;
+    }
+    text = QByteArrayView(buffer.data(), size);
+}
 
 } // namespace parse
 } // namespace vantix

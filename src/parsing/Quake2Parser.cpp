@@ -22,8 +22,9 @@ ServerPtr parseQ2Status(const Tpacket &packet, const ParseContext &context)
     const QByteArrayView playerText = reader.rest();
 
     forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
-        QByteArray v;
-        const QByteArray k = addRule(*s, rawKey, rawValue, &v);
+        const AddedRule rule = addRule(*s, rawKey, rawValue);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
         if (k == "hostname")
             s->hostname = v;
         else if (k == "gamedir")

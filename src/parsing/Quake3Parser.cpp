@@ -30,6 +30,7 @@ void readScorePingNameLines(Tserverdata &server, QByteArrayView lines)
     server.actplayers = 0;
     if (!lines.contains(' '))
         return;
+    server.players.reserve(server.players.size() + size_t(lines.count('\n')) + 1);
     ByteReader reader(lines);
     while (!reader.atEnd()) {
         const QByteArrayView line = reader.untilOrRest('\n');
@@ -43,7 +44,7 @@ void readScorePingNameLines(Tserverdata &server, QByteArrayView lines)
         const qsizetype space = rest.indexOf(' ');
         if (space >= 0) {
             player.ping = number(rest.first(space), "player ping");
-            player.name = trimmed(rest.sliced(space + 1));
+            player.name = trimmedView(rest.sliced(space + 1));
         } else {
             // A line with only two fields: its ping is the first character.
             player.ping = number(rest.first(qMin<qsizetype>(1, rest.size())), "player ping");
@@ -74,8 +75,9 @@ ServerPtr parseQ3Status(const Tpacket &packet, const ParseContext &context)
 
     s->rules.reserve(size_t(info.count('\\') / 2 + 1));
     forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
-        QByteArray v;
-        const QByteArray k = addRule(*s, rawKey, rawValue, &v);
+        const AddedRule rule = addRule(*s, rawKey, rawValue);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
         if (k == "sv_maxclients")
             s->maxplayers = number(v, "sv_maxclients");
         else if (k == "sv_hostname" || k == "hostname") // DarkPlaces says "hostname"
@@ -94,7 +96,7 @@ ServerPtr parseQ3Status(const Tpacket &packet, const ParseContext &context)
             else
                 s->modtype = v;
         } else if (k == "g_gametype")
-            gameMode = v.toUpper();
+            gameMode = v.toByteArray().toUpper();
         else if (k == "mapname")
             s->map = v;
         else if (k == "version") {
@@ -102,10 +104,10 @@ ServerPtr parseQ3Status(const Tpacket &packet, const ParseContext &context)
             if (v.startsWith("ET "))
                 s->gametype = "ET";
         } else if (k == "players_allies") {
-            allies = " " + v + " ";
+            allies = " " + v.toByteArray() + " ";
             teamLists = true;
         } else if (k == "players_axis") {
-            axis = " " + v + " ";
+            axis = " " + v.toByteArray() + " ";
             teamLists = true;
         }
         return true;
@@ -115,7 +117,7 @@ ServerPtr parseQ3Status(const Tpacket &packet, const ParseContext &context)
         s->modtype = gameMode;
         s->gametype = s->serverver.bytes();
     }
-    s->hostname = stripColourDigits(s->hostname.bytes());
+    stripColourDigits(s->hostname);
 
     readScorePingNameLines(*s, playerText);
     if (teamLists) {
@@ -143,8 +145,9 @@ ServerPtr parseQ3Info(const Tpacket &packet, const ParseContext &context)
 
     s->rules.reserve(size_t(info.count('\\') / 2 + 1));
     forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
-        QByteArray v;
-        const QByteArray k = addRule(*s, rawKey, rawValue, &v);
+        const AddedRule rule = addRule(*s, rawKey, rawValue);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
         if (k == "sv_maxclients")
             s->maxplayers = number(v, "sv_maxclients");
         else if (k == "clients")
@@ -199,9 +202,9 @@ ServerPtr parseQ3Info(const Tpacket &packet, const ParseContext &context)
                 name = name.sliced(1); // opening quote
             if (name.endsWith('"'))
                 name.chop(1);
-            player.name = trimmed(name);
+            player.name = trimmedView(name);
             if (lastSpace >= 0)
-                player.team = trimmed(rest.sliced(lastSpace + 1));
+                player.team = trimmedView(rest.sliced(lastSpace + 1));
             player.id = int(s->players.size()) + 1;
             s->players.push_back(std::move(player));
         }

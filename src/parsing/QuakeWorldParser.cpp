@@ -31,8 +31,9 @@ ServerPtr parseQwStatus(const Tpacket &packet, const ParseContext &context)
     const QByteArrayView info = reader.untilOrRest('\n');
 
     forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
-        QByteArray v;
-        const QByteArray k = addRule(*s, rawKey, rawValue, &v);
+        const AddedRule rule = addRule(*s, rawKey, rawValue);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
         if (k == "maxclients")
             s->maxplayers = number(v, "maxclients");
         else if (k == "hostname")
@@ -59,8 +60,8 @@ ServerPtr parseQwStatus(const Tpacket &packet, const ParseContext &context)
         player.ping = number(line.until(' '), "player ping");
         if (line.overrun())
             throw ParseError(QStringLiteral("QuakeWorld player line cut short"));
-        player.name = quoted(line).toByteArray();
-        player.team = quoted(line).toByteArray();
+        player.name = quoted(line);
+        player.team = quoted(line);
         player.id = int(s->players.size()) + 1;
         s->players.push_back(std::move(player));
         ++s->actplayers;

@@ -47,8 +47,9 @@ ServerPtr parseSavage(const Tpacket &packet, const ParseContext &context)
             }
         }
         lastValue = value;
-        QByteArray v;
-        const QByteArray k = addRule(*s, key, value, &v);
+        const AddedRule rule = addRule(*s, key, value);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
         if (k == "name")
             s->hostname = v;
         else if (k == "gametype")

@@ -23,8 +23,9 @@ ServerPtr parseWarsowInfo(const Tpacket &packet, const ParseContext &context)
     const QByteArrayView info = reader.untilOrRest('\n');
 
     forEachPair(info, "\\\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
-        QByteArray v;
-        const QByteArray k = addRule(*s, rawKey, rawValue, &v);
+        const AddedRule rule = addRule(*s, rawKey, rawValue);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
         if (k == "n")
             s->hostname = v;
         else if (k == "g")

@@ -4,6 +4,7 @@
 #include "ParsingTestSupport.h"
 
 #include "parsing/HalfLifeParser.h"
+#include "parsing/ParseSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,32 @@ TEST(Quake3Status, StripsColourDigitsFromTheHostNameOnly)
     auto s = parsed("q3", status("\\sv_hostname\\^1Red^7Server^aX", "0 48 \"^1Bob\"\n"));
     EXPECT_EQ(s->hostname.bytes(), QByteArray("RedServer^aX"));
     EXPECT_EQ(s->players[0].name.bytes(), QByteArray("\"^1Bob\""));
+}
+
+TEST(Quake3Status, ColourDigitsGoPassByPassInPlaceAsInACopy)
+{
+    const QByteArray cases[] = {
+        "", "^", "^^", "^^10", "^1^^00", "^9^8^7^6^5^4^3^2^1^0", "a^0^", "^^^^1122", "x^a^0y^",
+        QByteArray(99, '^') + "1", QByteArray(50, 'n') + QByteArray(50, '^'),
+    };
+    for (const QByteArray &text : cases) {
+        ShortString<100> inPlace(text);
+        parse::stripColourDigits(inPlace);
+        EXPECT_EQ(inPlace.bytes(), parse::stripColourDigits(text.first(qMin<qsizetype>(text.size(), 100))))
+            << text.toStdString();
+    }
+}
+
+TEST(Quake3Status, LongKeyIsStoredCutAndLowerCased)
+{
+    const QByteArray longKey = "SV_HOSTNAME" + QByteArray(45, 'X');
+    auto s = parsed("q3", status("\\" + longKey + "\\long\\Mapname\\q3dm1"));
+    EXPECT_EQ(s->hostname.bytes(), QByteArray(""));
+    EXPECT_EQ(s->map.bytes(), QByteArray("q3dm1"));
+    ASSERT_EQ(s->rules.size(), 2u);
+    EXPECT_EQ(s->rules[0].key.bytes(), longKey.toLower().first(50));
+    EXPECT_EQ(s->rules[0].value.bytes(), QByteArray("long"));
+    EXPECT_EQ(s->rules[1].key.bytes(), QByteArray("mapname"));
 }
 
 TEST(Quake3Status, PlayerLineGivesScorePingAndQuotedName)
@@ -340,6 +367,18 @@ TEST(GameSpy, PlayersByNumberAndPlayerKeysAsRules)
     EXPECT_EQ(s->players[1].id, 1);
     EXPECT_EQ(s->players[1].ping, 40);
     EXPECT_NE(s->findRule("frags_0"), nullptr);
+}
+
+TEST(GameSpy, PlayerNumberBeyondTheStoredKeyLengthStillCounts)
+{
+    // The number sits past the 50 bytes a rule key keeps.
+    const QByteArray key = "PING_" + QByteArray(50, ' ') + "2";
+    auto s = parsed("gamespy", "\\hostname\\H\\" + key + "\\33\\final\\");
+    ASSERT_EQ(s->players.size(), 1u);
+    EXPECT_EQ(s->players[0].id, 2);
+    EXPECT_EQ(s->players[0].ping, 33);
+    ASSERT_GE(s->rules.size(), 2u);
+    EXPECT_EQ(s->rules[1].key.bytes(), key.toLower().first(50));
 }
 
 TEST(GameSpy, NegativeFragsLeaveScoreZero)
