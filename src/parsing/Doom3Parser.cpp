@@ -50,24 +50,24 @@ ServerPtr parseD3Info(const Tpacket &packet, const ParseContext &context)
         const AddedRule rule = addRule(*s, key, value);
         const QByteArrayView k = rule.key();
         const QByteArrayView v = rule.value();
-        if (k == "fs_game")
+        if (parse::equals(k, "fs_game"))
             s->modtype = v;
-        else if (k == "si_version") {
+        else if (parse::equals(k, "si_version")) {
             s->serverver = v;
             if (v.startsWith("Quake4"))
                 s->gametype = "Q4";
-        } else if (k == "si_usepass")
+        } else if (parse::equals(k, "si_usepass"))
             s->passworded = flag(v);
-        else if (k == "si_maxplayers")
+        else if (parse::equals(k, "si_maxplayers"))
             s->maxplayers = number(v, "si_maxplayers");
-        else if (k == "si_map")
+        else if (parse::equals(k, "si_map"))
             s->map = v;
-        else if (k == "si_name")
+        else if (parse::equals(k, "si_name"))
             s->hostname = v;
-        else if (k == "gamename") {
+        else if (parse::equals(k, "gamename")) {
             if (!isQuake4(*s))
                 s->modtype = v;
-        } else if (k == "clients")
+        } else if (parse::equals(k, "clients"))
             s->actplayers = number(v, "clients");
     }
 

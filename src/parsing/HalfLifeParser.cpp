@@ -76,25 +76,25 @@ ServerPtr parseHlInfoString(const Tpacket &packet, const ParseContext &context)
         const AddedRule rule = addRule(*s, rawKey, rawValue);
         const QByteArrayView k = rule.key();
         const QByteArrayView v = rule.value();
-        if (k == "protocol")
+        if (parse::equals(k, "protocol"))
             s->serverver = v;
-        else if (k == "players")
+        else if (parse::equals(k, "players"))
             s->actplayers = number(v, "players");
-        else if (k == "hostname")
+        else if (parse::equals(k, "hostname"))
             s->hostname = v;
-        else if (k == "type")
+        else if (parse::equals(k, "type"))
             s->servertype = v.isEmpty() ? ' ' : v[0];
-        else if (k == "max")
+        else if (parse::equals(k, "max"))
             s->maxplayers = number(v, "max");
-        else if (k == "description")
+        else if (parse::equals(k, "description"))
             s->modname = v;
-        else if (k == "gamedir")
+        else if (parse::equals(k, "gamedir"))
             s->modtype = v;
-        else if (k == "map")
+        else if (parse::equals(k, "map"))
             s->map = v;
-        else if (k == "password")
+        else if (parse::equals(k, "password"))
             s->passworded = flag(v);
-        else if (k == "secure" && v == "1") {
+        else if (parse::equals(k, "secure") && parse::equals(v, "1")) {
             s->serverver = s->serverver.bytes() + " (secure)";
             s->anticheat = "VAC";
         }
@@ -111,7 +111,7 @@ ServerPtr parseHlRules(const Tpacket &packet, const ParseContext &context)
     ServerPtr s = newRecord(packet, context, "HL", false);
     ByteReader reader(QByteArrayView(packet.data).sliced(kRulesHeader));
     // Sized by the bytes received, not by the count the server claims.
-    s->rules.reserve(size_t(QByteArrayView(packet.data).sliced(kRulesHeader).count('\0') / 2 + 1));
+    s->rules.reserve(size_t(countOf(QByteArrayView(packet.data).sliced(kRulesHeader), '\0') / 2 + 1));
     while (!reader.atEnd()) {
         bool keyEnded = false;
         const QByteArrayView key = reader.untilOrRest('\0', &keyEnded);
@@ -122,20 +122,21 @@ ServerPtr parseHlRules(const Tpacket &packet, const ParseContext &context)
         const AddedRule rule = addRule(*s, key, value);
         const QByteArrayView k = rule.key();
         const QByteArrayView v = rule.value();
-        if (k == "sv_password")
+        if (parse::equals(k, "sv_password"))
             s->passworded = flag(v);
-        else if (k == "reserve_slots")
+        else if (parse::equals(k, "reserve_slots"))
             s->resplayers = number(v, "reserve_slots");
-        else if (k == "amx_real_res_slots")
+        else if (parse::equals(k, "amx_real_res_slots"))
             s->resplayers = numberBeforeDot(v, "amx_real_res_slots");
-        else if (k == "cdversion")
+        else if (parse::equals(k, "cdversion"))
             s->anticheatver = s->anticheatver == "-1" ? v.toByteArray() : " " + v.toByteArray();
-        else if (k == "cdrequired")
-            s->anticheat = v == "1" ? "Cheating Death Required" : "Cheating Death Optional";
-        else if (k == "cdrequiredversion") {
-            if (v != "auto")
+        else if (parse::equals(k, "cdrequired"))
+            s->anticheat = parse::equals(v, "1") ? "Cheating Death Required" : "Cheating Death Optional";
+        else if (parse::equals(k, "cdrequiredversion")) {
+            if (!parse::equals(v, "auto"))
                 s->anticheatver = " " + v.toByteArray();
-        } else if (k == "sv_visiblemaxplayers" || k == "public_slots_free" || k == "cm_publicslotsleft") {
+        } else if (parse::equals(k, "sv_visiblemaxplayers") || parse::equals(k, "public_slots_free") ||
+                   parse::equals(k, "cm_publicslotsleft")) {
             s->publicslots = numberBeforeDot(v, k.toByteArray().constData());
             s->publicslotskey = k;
         }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -55,10 +56,40 @@ QByteArrayView trimmedView(QByteArrayView text);
 int number(QByteArrayView text, const char *what);
 // Part before the first '.', as a number ("2.000000" gives 2).
 int numberBeforeDot(QByteArrayView text, const char *what);
+// Exact match with a literal whose length the compiler knows: the key tables
+// of the parsers run this for every rule of every reply.
+template <std::size_t N> inline bool equals(QByteArrayView text, const char (&literal)[N])
+{
+    if (text.size() != qsizetype(N - 1))
+        return false;
+    if constexpr (N == 1)
+        return true;
+    else
+        return std::memcmp(text.data(), literal, N - 1) == 0;
+}
+
+// Position of a byte at or after from, or -1.
+inline qsizetype find(QByteArrayView text, char byte, qsizetype from = 0)
+{
+    if (from >= text.size())
+        return -1;
+    const void *at = std::memchr(text.data() + from, byte, size_t(text.size() - from));
+    return at ? static_cast<const char *>(at) - text.data() : -1;
+}
+
+// How often a byte occurs; memchr skips the stretches between.
+inline qsizetype countOf(QByteArrayView text, char byte)
+{
+    qsizetype count = 0;
+    for (qsizetype at = find(text, byte); at >= 0; at = find(text, byte, at + 1))
+        ++count;
+    return count;
+}
+
 // 1 when the text is exactly "1", else 0.
 inline int flag(QByteArrayView text)
 {
-    return text == "1" ? 1 : 0;
+    return equals(text, "1") ? 1 : 0;
 }
 inline bool beginsWithDigit(QByteArrayView text)
 {
@@ -109,16 +140,21 @@ private:
 // callback returns false to stop early.
 template <typename F> void forEachPair(QByteArrayView text, QByteArrayView separator, F &&pair)
 {
+    // Most replies separate with one byte: memchr finds it without the
+    // general substring search.
+    const auto next = [&](qsizetype from) {
+        return separator.size() == 1 ? find(text, separator[0], from) : text.indexOf(separator, from);
+    };
     qsizetype pos = 0;
     while (pos < text.size()) {
-        qsizetype cut = text.indexOf(separator, pos);
+        qsizetype cut = next(pos);
         const QByteArrayView key = text.sliced(pos, (cut < 0 ? text.size() : cut) - pos);
         QByteArrayView value;
         if (cut < 0) {
             pos = text.size();
         } else {
             pos = cut + separator.size();
-            cut = text.indexOf(separator, pos);
+            cut = next(pos);
             value = text.sliced(pos, (cut < 0 ? text.size() : cut) - pos);
             pos = cut < 0 ? text.size() : cut + separator.size();
         }

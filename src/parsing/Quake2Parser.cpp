@@ -25,19 +25,19 @@ ServerPtr parseQ2Status(const Tpacket &packet, const ParseContext &context)
         const AddedRule rule = addRule(*s, rawKey, rawValue);
         const QByteArrayView k = rule.key();
         const QByteArrayView v = rule.value();
-        if (k == "hostname")
+        if (parse::equals(k, "hostname"))
             s->hostname = v;
-        else if (k == "gamedir")
+        else if (parse::equals(k, "gamedir"))
             s->modtype = v;
-        else if (k == "gamename")
+        else if (parse::equals(k, "gamename"))
             s->modname = v;
-        else if (k == "mapname")
+        else if (parse::equals(k, "mapname"))
             s->map = v;
-        else if (k == "version")
+        else if (parse::equals(k, "version"))
             s->serverver = v;
-        else if (k == "maxclients")
+        else if (parse::equals(k, "maxclients"))
             s->maxplayers = number(v, "maxclients");
-        else if (k == "private")
+        else if (parse::equals(k, "private"))
             s->passworded = flag(v);
         return true;
     });

@@ -34,17 +34,17 @@ ServerPtr parseQwStatus(const Tpacket &packet, const ParseContext &context)
         const AddedRule rule = addRule(*s, rawKey, rawValue);
         const QByteArrayView k = rule.key();
         const QByteArrayView v = rule.value();
-        if (k == "maxclients")
+        if (parse::equals(k, "maxclients"))
             s->maxplayers = number(v, "maxclients");
-        else if (k == "hostname")
+        else if (parse::equals(k, "hostname"))
             s->hostname = v;
-        else if (k == "pswrd")
+        else if (parse::equals(k, "pswrd"))
             s->passworded = flag(v);
-        else if (k == "game" || k == "*gamedir")
+        else if (parse::equals(k, "game") || parse::equals(k, "*gamedir"))
             s->modtype = v;
-        else if (k == "map")
+        else if (parse::equals(k, "map"))
             s->map = v;
-        else if (k == "*version")
+        else if (parse::equals(k, "*version"))
             s->serverver = v;
         return true;
     });

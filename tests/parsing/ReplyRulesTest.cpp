@@ -65,8 +65,17 @@ TEST(Quake3Status, StripsColourDigitsFromTheHostNameOnly)
 TEST(Quake3Status, ColourDigitsGoPassByPassInPlaceAsInACopy)
 {
     const QByteArray cases[] = {
-        "", "^", "^^", "^^10", "^1^^00", "^9^8^7^6^5^4^3^2^1^0", "a^0^", "^^^^1122", "x^a^0y^",
-        QByteArray(99, '^') + "1", QByteArray(50, 'n') + QByteArray(50, '^'),
+        "",
+        "^",
+        "^^",
+        "^^10",
+        "^1^^00",
+        "^9^8^7^6^5^4^3^2^1^0",
+        "a^0^",
+        "^^^^1122",
+        "x^a^0y^",
+        QByteArray(99, '^') + "1",
+        QByteArray(50, 'n') + QByteArray(50, '^'),
     };
     for (const QByteArray &text : cases) {
         ShortString<100> inPlace(text);
