@@ -2,6 +2,7 @@
 #include "parsing/ParseSupport.h"
 
 #include <array>
+#include <cstring>
 
 namespace vantix::parse {
 
@@ -55,11 +56,23 @@ AddedRule addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value)
     added.m_value = trimmedView(value);
     // The stored key is cut at its capacity anyway: lower-case only that much.
     using Key = decltype(Truledata::key);
-    std::array<char, Key::capacity> lower;
+    constexpr size_t kWords = (Key::capacity + 7) / 8;
+    std::array<char, kWords * 8> lower{};
     const qsizetype kept = qMin<qsizetype>(k.size(), Key::capacity);
-    for (qsizetype i = 0; i < kept; ++i) {
-        const char c = k[i];
-        lower[size_t(i)] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    if (kept > 0)
+        std::memcpy(lower.data(), k.data(), size_t(kept));
+    // Eight bytes at a time, ASCII only as QByteArray::toLower: a byte gets
+    // 0x20 added when it lies in 'A'..'Z'; bytes from 0x80 up stay as they are.
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    for (size_t w = 0; w < (size_t(kept) + 7) / 8; ++w) {
+        quint64 word;
+        std::memcpy(&word, lower.data() + w * 8, 8);
+        const quint64 low7 = word & (kOnes * 0x7F);
+        const quint64 atLeastA = low7 + kOnes * (0x80 - 'A');
+        const quint64 aboveZ = low7 + kOnes * (0x80 - 'Z' - 1);
+        const quint64 upper = atLeastA & ~aboveZ & ~word & (kOnes * 0x80);
+        word |= upper >> 2;
+        std::memcpy(lower.data() + w * 8, &word, 8);
     }
     Truledata &rule = server.rules.emplace_back();
     rule.key = QByteArrayView(lower.data(), kept);

@@ -287,6 +287,26 @@ TEST(HalfLifePlayers, CountZeroGivesNothingToPlace)
     EXPECT_EQ(r.verdict, ParseVerdict::Nothing);
 }
 
+TEST(HalfLifeRules, KeysLowerCaseAsciiOnlyForEveryByte)
+{
+    // Every byte a key can hold, in keys of stored length and beyond, at each
+    // alignment; only 'A'..'Z' change.
+    QByteArray every;
+    for (int c = 0x21; c <= 0xFF; ++c)
+        every += char(c);
+    QByteArray reply = kFF4 + "E" + char(0) + char(0);
+    QList<QByteArray> keys;
+    for (qsizetype at = 0; at < every.size(); at += 7) {
+        keys += every.mid(at, 1 + at % 61);
+        reply += keys.back() + '\0' + "v" + '\0';
+    }
+    auto s = parsed("hl_rules", reply);
+    ASSERT_EQ(s->rules.size(), size_t(keys.size()));
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(s->rules[size_t(i)].key.bytes(),
+                  keys[i].toLower().first(qMin<qsizetype>(keys[i].size(), 50)));
+}
+
 TEST(HalfLifeRules, ReservedSlotsCheatingDeathAndPublicSlots)
 {
     QByteArray reply = kFF4 + "E" + B("\x05\x00"sv);
