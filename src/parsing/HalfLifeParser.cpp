@@ -72,6 +72,7 @@ ServerPtr parseHlInfoString(const Tpacket &packet, const ParseContext &context)
     ByteReader reader(QByteArrayView(packet.data).sliced(kInfoStringHeader));
     const QByteArrayView info = reader.untilOrRest('\0');
 
+    s->rules.reserve(size_t(countOf(info, '\\') / 2 + 1));
     forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
         const AddedRule rule = addRule(*s, rawKey, rawValue);
         const QByteArrayView k = rule.key();

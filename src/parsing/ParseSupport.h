@@ -174,6 +174,9 @@ template <int N> void stripColourDigits(ShortString<N> &text)
     int size = text.size();
     std::copy_n(text.data(), size, buffer.begin());
     for (char digit = '0'; digit <= '9'; ++digit) {
+        // Without a '^' left no later pass can change anything.
+        if (size == 0 || !std::memchr(buffer.data(), '^', size_t(size)))
+            break;
         int out = 0;
         for (int in = 0; in < size;) {
             if (buffer[size_t(in)] == '^' && in + 1 < size && buffer[size_t(in) + 1] == digit) {
