@@ -16,15 +16,26 @@ ServerPtr newRecord(const Tpacket &packet, const ParseContext &context, const ch
     return server;
 }
 
-QByteArrayView trimmedView(QByteArrayView text)
+qsizetype countOf(QByteArrayView text, char byte)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && quint8(text[begin]) <= 0x20)
-        ++begin;
-    while (end > begin && quint8(text[end - 1]) <= 0x20)
-        --end;
-    return text.sliced(begin, end - begin);
+    // Eight bytes a step: a byte equal to the one sought becomes zero, each
+    // zero byte leaves its top bit in found, and the multiply adds those up.
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kLow7 = kOnes * 0x7F;
+    const quint64 pattern = kOnes * quint8(byte);
+    const char *at = text.data();
+    const char *end = at + text.size();
+    qsizetype count = 0;
+    for (; end - at >= 8; at += 8) {
+        quint64 word;
+        std::memcpy(&word, at, 8);
+        const quint64 x = word ^ pattern;
+        const quint64 found = ~(((x & kLow7) + kLow7) | x | kLow7);
+        count += qsizetype(((found >> 7) * kOnes) >> 56);
+    }
+    for (; at < end; ++at)
+        count += *at == byte ? 1 : 0;
+    return count;
 }
 
 QByteArray trimmed(QByteArrayView text)

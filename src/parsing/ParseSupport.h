@@ -50,7 +50,17 @@ ServerPtr newRecord(const Tpacket &packet, const ParseContext &context, const ch
 // Cuts bytes up to and including 0x20 from both ends (control bytes too,
 // like the padding some Halo servers put in front of their names).
 QByteArray trimmed(QByteArrayView text);
-QByteArrayView trimmedView(QByteArrayView text);
+// Inline: every rule and player field goes through it.
+inline QByteArrayView trimmedView(QByteArrayView text)
+{
+    const char *begin = text.data();
+    const char *end = begin + text.size();
+    while (begin < end && quint8(*begin) <= 0x20)
+        ++begin;
+    while (end > begin && quint8(end[-1]) <= 0x20)
+        --end;
+    return QByteArrayView(begin, end - begin);
+}
 
 // A signed decimal integer; anything else fails the reply.
 int number(QByteArrayView text, const char *what);
@@ -77,14 +87,8 @@ inline qsizetype find(QByteArrayView text, char byte, qsizetype from = 0)
     return at ? static_cast<const char *>(at) - text.data() : -1;
 }
 
-// How often a byte occurs; memchr skips the stretches between.
-inline qsizetype countOf(QByteArrayView text, char byte)
-{
-    qsizetype count = 0;
-    for (qsizetype at = find(text, byte); at >= 0; at = find(text, byte, at + 1))
-        ++count;
-    return count;
-}
+// How often a byte occurs.
+qsizetype countOf(QByteArrayView text, char byte);
 
 // 1 when the text is exactly "1", else 0.
 inline int flag(QByteArrayView text)

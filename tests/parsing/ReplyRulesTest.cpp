@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -83,6 +84,19 @@ TEST(Quake3Status, ColourDigitsGoPassByPassInPlaceAsInACopy)
         EXPECT_EQ(inPlace.bytes(), parse::stripColourDigits(text.first(qMin<qsizetype>(text.size(), 100))))
             << text.toStdString();
     }
+}
+
+TEST(Quake3Status, ByteCountAgreesWithAPlainCountAtEveryLengthAndOffset)
+{
+    QByteArray text;
+    for (int i = 0; i < 300; ++i)
+        text += char(i % 7 == 0 ? '\\' : i % 5 == 0 ? char(0x80 | i) : i % 3 == 0 ? '\0' : 'a' + i % 26);
+    for (qsizetype from = 0; from < 9; ++from)
+        for (qsizetype size = 0; from + size <= text.size(); size += 13) {
+            const QByteArrayView part = QByteArrayView(text).sliced(from, size);
+            for (const char byte : {'\\', '\0', char(0x85), 'z'})
+                EXPECT_EQ(parse::countOf(part, byte), qsizetype(std::count(part.begin(), part.end(), byte)));
+        }
 }
 
 TEST(Quake3Status, LongKeyIsStoredCutAndLowerCased)
