@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "parsing/ByteReader.h"
 
+#include "parsing/ParseSupport.h"
+
 #include <cstring>
 
 namespace vantix {
@@ -95,7 +97,7 @@ QByteArrayView ByteReader::until(QByteArrayView delimiter)
 QByteArrayView ByteReader::untilOrRest(char delimiter, bool *found)
 {
     const QByteArrayView tail = m_data.sliced(m_pos);
-    const qsizetype at = tail.indexOf(delimiter);
+    const qsizetype at = parse::find(tail, delimiter);
     if (found)
         *found = at >= 0;
     if (at < 0)

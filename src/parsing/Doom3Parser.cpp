@@ -47,26 +47,27 @@ ServerPtr parseD3Info(const Tpacket &packet, const ParseContext &context)
         // The section ends with an empty key and value; they are no rule.
         if (key.isEmpty() && value.isEmpty())
             break;
-        QByteArray v;
-        const QByteArray k = addRule(*s, key, value, &v);
-        if (k == "fs_game")
+        const AddedRule rule = addRule(*s, key, value);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
+        if (parse::equals(k, "fs_game"))
             s->modtype = v;
-        else if (k == "si_version") {
+        else if (parse::equals(k, "si_version")) {
             s->serverver = v;
             if (v.startsWith("Quake4"))
                 s->gametype = "Q4";
-        } else if (k == "si_usepass")
+        } else if (parse::equals(k, "si_usepass"))
             s->passworded = flag(v);
-        else if (k == "si_maxplayers")
+        else if (parse::equals(k, "si_maxplayers"))
             s->maxplayers = number(v, "si_maxplayers");
-        else if (k == "si_map")
+        else if (parse::equals(k, "si_map"))
             s->map = v;
-        else if (k == "si_name")
+        else if (parse::equals(k, "si_name"))
             s->hostname = v;
-        else if (k == "gamename") {
+        else if (parse::equals(k, "gamename")) {
             if (!isQuake4(*s))
                 s->modtype = v;
-        } else if (k == "clients")
+        } else if (parse::equals(k, "clients"))
             s->actplayers = number(v, "clients");
     }
 
@@ -81,13 +82,13 @@ ServerPtr parseD3Info(const Tpacket &packet, const ParseContext &context)
             const quint16 rate = reader.u16();
             if (isQuake4(*s)) {
                 reader.skip(2);
-                player.name = reader.cstring().toByteArray();
-                player.team = reader.cstring().toByteArray();
+                player.name = reader.cstring();
+                player.team = reader.cstring();
             } else {
                 bool found = false;
                 reader.untilOrRest(QByteArrayView("\0\0", 2), &found);
                 lastPlayer = !found;
-                player.name = trimmed(reader.untilOrRest('\0'));
+                player.name = trimmedView(reader.untilOrRest('\0'));
             }
             if (reader.overrun())
                 throw ParseError(QStringLiteral("player record cut short"));

@@ -36,13 +36,11 @@ ServerPtr parseGameSpy2(const Tpacket &packet, const ParseContext &context)
 
     // Server section; trimming the first key also drops the request id bytes.
     while (!reader.atEnd()) {
-        const QByteArray key = trimmed(reader.cstring()).toLower();
-        if (key.isEmpty())
+        const QByteArrayView key = reader.cstring();
+        if (trimmedView(key).isEmpty())
             break;
-        QByteArray v;
-        const QByteArrayView value = reader.cstring();
-        addRule(*s, key, value, &v);
-        gamespy::applyServerKey(*s, key, v);
+        const AddedRule rule = addRule(*s, key, reader.cstring());
+        gamespy::applyServerKey(*s, rule.key(), rule.value());
     }
     if (reader.overrun())
         throw ParseError(QStringLiteral("server section cut short"));
@@ -69,7 +67,8 @@ ServerPtr parseGameSpy2(const Tpacket &packet, const ParseContext &context)
         if (count != 0 && columnCount > 0) {
             const qsizetype values = qsizetype(count) * columnCount;
             for (qsizetype i = 0; i < values && !reader.atEnd(); ++i) {
-                const QByteArray value = trimmed(reader.cstring()).toLower();
+                const LowerText lowered(reader.cstring());
+                const QByteArrayView value = lowered.view();
                 if (value.isEmpty())
                     break;
                 const int index = int(i / columnCount);

@@ -15,90 +15,90 @@ constexpr std::array<const char *, 9> kPlayerPrefixes = {
 
 } // namespace
 
-void applyServerKey(Tserverdata &s, const QByteArray &k, const QByteArray &v)
+void applyServerKey(Tserverdata &s, QByteArrayView k, QByteArrayView v)
 {
     using namespace parse;
-    if (k == "gamename")
+    if (parse::equals(k, "gamename"))
         s.gametype = trimmed(v).toUpper();
-    else if (k == "gamever") {
+    else if (parse::equals(k, "gamever")) {
         s.serverver = v;
         if (v.contains("01.00."))
             s.gametype = "HALO";
-    } else if (k == "hostname")
+    } else if (parse::equals(k, "hostname"))
         s.hostname = v;
-    else if (k == "hostport") {
+    else if (parse::equals(k, "hostport")) {
         if (!v.isEmpty())
             s.gameport = number(v, "hostport");
-    } else if (k == "gametype") {
+    } else if (parse::equals(k, "gametype")) {
         if (s.modtype.isEmpty())
             s.modtype = v;
-    } else if (k == "mapname")
+    } else if (parse::equals(k, "mapname"))
         s.map = v;
-    else if (k == "numplayers")
+    else if (parse::equals(k, "numplayers"))
         s.actplayers = number(v, "numplayers");
-    else if (k == "maxplayers")
+    else if (parse::equals(k, "maxplayers"))
         s.maxplayers = number(v, "maxplayers");
-    else if (k == "reservedslots")
+    else if (parse::equals(k, "reservedslots"))
         s.resplayers = number(v, "reservedslots");
-    else if (k == "game_id")
-        s.gametype = v.toUpper();
-    else if (k == "gameid")
+    else if (parse::equals(k, "game_id"))
+        s.gametype = v.toByteArray().toUpper();
+    else if (parse::equals(k, "gameid"))
         s.modtype = v;
-    else if (k == "swbregion")
+    else if (parse::equals(k, "swbregion"))
         s.gametype = "SWB";
-    else if (k == "password") {
-        if (v != "0" && v.toLower() != "false")
+    else if (parse::equals(k, "password")) {
+        if (!parse::equals(v, "0") && v.toByteArray().toLower() != "false")
             s.passworded = 1;
-    } else if (k == "sv_punkbuster") {
-        if (v != "0") {
+    } else if (parse::equals(k, "sv_punkbuster")) {
+        if (!parse::equals(v, "0")) {
             s.anticheat = "PunkBuster";
             s.anticheatver = "";
         }
-    } else if (k == "dedicated")
-        s.servertype = v == "1" ? 'd' : 'l';
-    else if (k == "status") {
+    } else if (parse::equals(k, "dedicated"))
+        s.servertype = parse::equals(v, "1") ? 'd' : 'l';
+    else if (parse::equals(k, "status")) {
         if (v.isEmpty())
             throw ParseError(QStringLiteral("empty status value"));
         s.ostype = v[0];
     }
 }
 
-bool splitPlayerKey(const QByteArray &key, QByteArray *prefix, QByteArrayView *number)
+bool splitPlayerKey(QByteArrayView key, QByteArrayView *prefix, QByteArrayView *number)
 {
-    if (key == "player_flags" || key.startsWith("team_t") || key.startsWith("score_t"))
+    if (parse::equals(key, "player_flags") || key.startsWith("team_t") || key.startsWith("score_t"))
         return false;
     for (const char *candidate : kPlayerPrefixes) {
         if (key.startsWith(candidate)) {
             const qsizetype underscore = key.indexOf('_');
             *prefix = key.first(underscore + 1);
-            *number = parse::trimmedView(QByteArrayView(key).sliced(underscore + 1));
+            *number = parse::trimmedView(key.sliced(underscore + 1));
             return true;
         }
     }
     return false;
 }
 
-void applyPlayerField(Tplayerdata &p, QByteArrayView prefix, const QByteArray &v)
+void applyPlayerField(Tplayerdata &p, QByteArrayView prefix, QByteArrayView v)
 {
     using namespace parse;
     const bool plain = !v.contains(':') && beginsWithDigit(v);
-    if (prefix == "player_" || prefix == "playername_")
+    if (parse::equals(prefix, "player_") || parse::equals(prefix, "playername_"))
         p.name = v;
-    else if (prefix == "frags_") {
+    else if (parse::equals(prefix, "frags_")) {
         if (beginsWithDigit(v))
             p.score = number(v, "frags");
-    } else if (prefix == "score_" || prefix == "enemy_") {
+    } else if (parse::equals(prefix, "score_") || parse::equals(prefix, "enemy_")) {
         if (plain)
             p.score = number(v, "score");
-    } else if (prefix == "ping_") {
+    } else if (parse::equals(prefix, "ping_")) {
         if (beginsWithDigit(v))
             p.ping = number(v, "ping");
-    } else if (prefix == "team_")
+    } else if (parse::equals(prefix, "team_"))
         p.team = v;
-    else if (prefix == "goal_") {
+    else if (parse::equals(prefix, "goal_")) {
         if (plain)
-            p.team = v == "0" ? QByteArray("00") : v;
-    } else if (prefix == "honor_") {
+            p.team = parse::equals(v, "0") ? QByteArrayView("00") : v;
+    } else if (parse::equals(prefix, "honor_")) {
         if (plain)
             p.time = v;
     }

@@ -33,10 +33,11 @@ ServerPtr parseGameSpy(const Tpacket &packet, const ParseContext &context)
     QHash<int, size_t> playerIndex; // player number -> position in the list
 
     forEachPair(data.sliced(1), "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
-        QByteArray v;
-        const QByteArray k = addRule(*s, rawKey, rawValue, &v);
+        const AddedRule rule = addRule(*s, rawKey, rawValue);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
         gamespy::applyServerKey(*s, k, v);
-        QByteArray prefix;
+        QByteArrayView prefix;
         QByteArrayView numberText;
         if (!gamespy::splitPlayerKey(k, &prefix, &numberText))
             return true;

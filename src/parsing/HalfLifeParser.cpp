@@ -43,10 +43,10 @@ ServerPtr parseHlDetails(const Tpacket &packet, const ParseContext &context)
     ServerPtr s = newRecord(packet, context, "HL");
     ByteReader reader(packet.data);
     reader.cstring(); // header and the server's own address text
-    s->hostname = reader.cstring().toByteArray();
-    s->map = reader.cstring().toByteArray();
+    s->hostname = reader.cstring();
+    s->map = reader.cstring();
     s->modtype = reader.cstring().toByteArray().toLower();
-    s->modname = reader.cstring().toByteArray();
+    s->modname = reader.cstring();
     s->actplayers = reader.u8();
     s->maxplayers = reader.u8();
     s->serverver = QByteArray::number(reader.u8());
@@ -72,28 +72,30 @@ ServerPtr parseHlInfoString(const Tpacket &packet, const ParseContext &context)
     ByteReader reader(QByteArrayView(packet.data).sliced(kInfoStringHeader));
     const QByteArrayView info = reader.untilOrRest('\0');
 
+    s->rules.reserve(size_t(countOf(info, '\\') / 2 + 1));
     forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
-        QByteArray v;
-        const QByteArray k = addRule(*s, rawKey, rawValue, &v);
-        if (k == "protocol")
+        const AddedRule rule = addRule(*s, rawKey, rawValue);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
+        if (parse::equals(k, "protocol"))
             s->serverver = v;
-        else if (k == "players")
+        else if (parse::equals(k, "players"))
             s->actplayers = number(v, "players");
-        else if (k == "hostname")
+        else if (parse::equals(k, "hostname"))
             s->hostname = v;
-        else if (k == "type")
+        else if (parse::equals(k, "type"))
             s->servertype = v.isEmpty() ? ' ' : v[0];
-        else if (k == "max")
+        else if (parse::equals(k, "max"))
             s->maxplayers = number(v, "max");
-        else if (k == "description")
+        else if (parse::equals(k, "description"))
             s->modname = v;
-        else if (k == "gamedir")
+        else if (parse::equals(k, "gamedir"))
             s->modtype = v;
-        else if (k == "map")
+        else if (parse::equals(k, "map"))
             s->map = v;
-        else if (k == "password")
+        else if (parse::equals(k, "password"))
             s->passworded = flag(v);
-        else if (k == "secure" && v == "1") {
+        else if (parse::equals(k, "secure") && parse::equals(v, "1")) {
             s->serverver = s->serverver.bytes() + " (secure)";
             s->anticheat = "VAC";
         }
@@ -109,6 +111,8 @@ ServerPtr parseHlRules(const Tpacket &packet, const ParseContext &context)
         throw ParseError(QStringLiteral("rules reply shorter than its header"));
     ServerPtr s = newRecord(packet, context, "HL", false);
     ByteReader reader(QByteArrayView(packet.data).sliced(kRulesHeader));
+    // Sized by the bytes received, not by the count the server claims.
+    s->rules.reserve(size_t(countOf(QByteArrayView(packet.data).sliced(kRulesHeader), '\0') / 2 + 1));
     while (!reader.atEnd()) {
         bool keyEnded = false;
         const QByteArrayView key = reader.untilOrRest('\0', &keyEnded);
@@ -116,23 +120,25 @@ ServerPtr parseHlRules(const Tpacket &packet, const ParseContext &context)
         QByteArrayView value = reader.untilOrRest('\0', &valueEnded);
         if (!valueEnded)
             value = {};
-        QByteArray v;
-        const QByteArray k = addRule(*s, key, value, &v);
-        if (k == "sv_password")
+        const AddedRule rule = addRule(*s, key, value);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
+        if (parse::equals(k, "sv_password"))
             s->passworded = flag(v);
-        else if (k == "reserve_slots")
+        else if (parse::equals(k, "reserve_slots"))
             s->resplayers = number(v, "reserve_slots");
-        else if (k == "amx_real_res_slots")
+        else if (parse::equals(k, "amx_real_res_slots"))
             s->resplayers = numberBeforeDot(v, "amx_real_res_slots");
-        else if (k == "cdversion")
-            s->anticheatver = s->anticheatver == "-1" ? v : " " + v;
-        else if (k == "cdrequired")
-            s->anticheat = v == "1" ? "Cheating Death Required" : "Cheating Death Optional";
-        else if (k == "cdrequiredversion") {
-            if (v != "auto")
-                s->anticheatver = " " + v;
-        } else if (k == "sv_visiblemaxplayers" || k == "public_slots_free" || k == "cm_publicslotsleft") {
-            s->publicslots = numberBeforeDot(v, k.constData());
+        else if (parse::equals(k, "cdversion"))
+            s->anticheatver = s->anticheatver == "-1" ? v.toByteArray() : " " + v.toByteArray();
+        else if (parse::equals(k, "cdrequired"))
+            s->anticheat = parse::equals(v, "1") ? "Cheating Death Required" : "Cheating Death Optional";
+        else if (parse::equals(k, "cdrequiredversion")) {
+            if (!parse::equals(v, "auto"))
+                s->anticheatver = " " + v.toByteArray();
+        } else if (parse::equals(k, "sv_visiblemaxplayers") || parse::equals(k, "public_slots_free") ||
+                   parse::equals(k, "cm_publicslotsleft")) {
+            s->publicslots = numberBeforeDot(v, k.toByteArray().constData());
             s->publicslotskey = k;
         }
         if (!valueEnded)
@@ -156,7 +162,7 @@ ServerPtr parseHlPlayers(const Tpacket &packet, const ParseContext &context)
         if (reader.atEnd())
             break;
         Tplayerdata player = s->newPlayer();
-        player.name = name.toByteArray();
+        player.name = name;
         player.score = reader.i32();
         const float seconds = reader.f32();
         if (reader.overrun())

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "parsing/ParseSupport.h"
 
+#include <array>
+#include <cstring>
+
 namespace vantix::parse {
 
 ServerPtr newRecord(const Tpacket &packet, const ParseContext &context, const char *gametype,
@@ -13,15 +16,26 @@ ServerPtr newRecord(const Tpacket &packet, const ParseContext &context, const ch
     return server;
 }
 
-QByteArrayView trimmedView(QByteArrayView text)
+qsizetype countOf(QByteArrayView text, char byte)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && quint8(text[begin]) <= 0x20)
-        ++begin;
-    while (end > begin && quint8(text[end - 1]) <= 0x20)
-        --end;
-    return text.sliced(begin, end - begin);
+    // Eight bytes a step: a byte equal to the one sought becomes zero, each
+    // zero byte leaves its top bit in found, and the multiply adds those up.
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kLow7 = kOnes * 0x7F;
+    const quint64 pattern = kOnes * quint8(byte);
+    const char *at = text.data();
+    const char *end = at + text.size();
+    qsizetype count = 0;
+    for (; end - at >= 8; at += 8) {
+        quint64 word;
+        std::memcpy(&word, at, 8);
+        const quint64 x = word ^ pattern;
+        const quint64 found = ~(((x & kLow7) + kLow7) | x | kLow7);
+        count += qsizetype(((found >> 7) * kOnes) >> 56);
+    }
+    for (; at < end; ++at)
+        count += *at == byte ? 1 : 0;
+    return count;
 }
 
 QByteArray trimmed(QByteArrayView text)
@@ -46,14 +60,52 @@ int numberBeforeDot(QByteArrayView text, const char *what)
     return number(dot >= 0 ? text.first(dot) : text, what);
 }
 
-QByteArray addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value, QByteArray *valueOut)
+AddedRule addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value)
 {
-    QByteArray k = trimmed(key).toLower();
-    QByteArray v = trimmed(value);
-    server.addRule(k, v);
-    if (valueOut)
-        *valueOut = std::move(v);
-    return k;
+    const QByteArrayView k = trimmedView(key);
+    AddedRule added;
+    added.m_value = trimmedView(value);
+    // The stored key is cut at its capacity anyway: lower-case only that much.
+    using Key = decltype(Truledata::key);
+    constexpr size_t kWords = (Key::capacity + 7) / 8;
+    std::array<char, kWords * 8> lower{};
+    const qsizetype kept = qMin<qsizetype>(k.size(), Key::capacity);
+    if (kept > 0)
+        std::memcpy(lower.data(), k.data(), size_t(kept));
+    // Eight bytes at a time, ASCII only as QByteArray::toLower: a byte gets
+    // 0x20 added when it lies in 'A'..'Z'; bytes from 0x80 up stay as they are.
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    for (size_t w = 0; w < (size_t(kept) + 7) / 8; ++w) {
+        quint64 word;
+        std::memcpy(&word, lower.data() + w * 8, 8);
+        const quint64 low7 = word & (kOnes * 0x7F);
+        const quint64 atLeastA = low7 + kOnes * (0x80 - 'A');
+        const quint64 aboveZ = low7 + kOnes * (0x80 - 'Z' - 1);
+        const quint64 upper = atLeastA & ~aboveZ & ~word & (kOnes * 0x80);
+        word |= upper >> 2;
+        std::memcpy(lower.data() + w * 8, &word, 8);
+    }
+    Truledata &rule = server.rules.emplace_back();
+    rule.key = QByteArrayView(lower.data(), kept);
+    rule.value = added.m_value;
+    added.m_key = rule.key.view();
+    if (k.size() > kept)
+        added.m_longKey = k.toByteArray().toLower();
+    return added;
+}
+
+LowerText::LowerText(QByteArrayView text)
+{
+    const QByteArrayView t = trimmedView(text);
+    if (t.size() > qsizetype(m_buffer.size())) {
+        m_long = t.toByteArray().toLower();
+        return;
+    }
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        m_buffer[size_t(i)] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    }
+    m_size = t.size();
 }
 
 QByteArray stripColourDigits(QByteArray text)

@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -47,41 +50,115 @@ ServerPtr newRecord(const Tpacket &packet, const ParseContext &context, const ch
 // Cuts bytes up to and including 0x20 from both ends (control bytes too,
 // like the padding some Halo servers put in front of their names).
 QByteArray trimmed(QByteArrayView text);
-QByteArrayView trimmedView(QByteArrayView text);
+// Inline: every rule and player field goes through it.
+inline QByteArrayView trimmedView(QByteArrayView text)
+{
+    const char *begin = text.data();
+    const char *end = begin + text.size();
+    while (begin < end && quint8(*begin) <= 0x20)
+        ++begin;
+    while (end > begin && quint8(end[-1]) <= 0x20)
+        --end;
+    return QByteArrayView(begin, end - begin);
+}
 
 // A signed decimal integer; anything else fails the reply.
 int number(QByteArrayView text, const char *what);
 // Part before the first '.', as a number ("2.000000" gives 2).
 int numberBeforeDot(QByteArrayView text, const char *what);
+// Exact match with a literal whose length the compiler knows: the key tables
+// of the parsers run this for every rule of every reply.
+template <std::size_t N> inline bool equals(QByteArrayView text, const char (&literal)[N])
+{
+    if (text.size() != qsizetype(N - 1))
+        return false;
+    if constexpr (N == 1)
+        return true;
+    else
+        return std::memcmp(text.data(), literal, N - 1) == 0;
+}
+
+// Position of a byte at or after from, or -1.
+inline qsizetype find(QByteArrayView text, char byte, qsizetype from = 0)
+{
+    if (from >= text.size())
+        return -1;
+    const void *at = std::memchr(text.data() + from, byte, size_t(text.size() - from));
+    return at ? static_cast<const char *>(at) - text.data() : -1;
+}
+
+// How often a byte occurs.
+qsizetype countOf(QByteArrayView text, char byte);
+
 // 1 when the text is exactly "1", else 0.
 inline int flag(QByteArrayView text)
 {
-    return text == "1" ? 1 : 0;
+    return equals(text, "1") ? 1 : 0;
 }
 inline bool beginsWithDigit(QByteArrayView text)
 {
     return !text.isEmpty() && text[0] >= '0' && text[0] <= '9';
 }
 
+// What addRule stored, for the parser's own key table. The key is trimmed and
+// lower-cased at full length; it reads the rule in place, so it is valid only
+// until the next rule is added. The value is trimmed and reads the reply.
+class AddedRule
+{
+public:
+    QByteArrayView key() const { return m_longKey.isNull() ? m_key : QByteArrayView(m_longKey); }
+    QByteArrayView value() const { return m_value; }
+
+private:
+    friend AddedRule addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value);
+    QByteArrayView m_key;
+    QByteArrayView m_value;
+    // Only keys longer than a stored rule key keep a copy, so that a cut key
+    // never matches what the whole key would not.
+    QByteArray m_longKey;
+};
+
 // Key trimmed and lower-cased, value trimmed; the rule is appended to the
-// record. Returns the key as compared against the parser's key table.
-QByteArray addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value, QByteArray *valueOut);
+// record without allocating for its texts.
+AddedRule addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value);
+
+// A text trimmed and lower-cased (ASCII, as QByteArray::toLower), kept on the
+// stack when short; only longer texts allocate.
+class LowerText
+{
+public:
+    explicit LowerText(QByteArrayView text);
+    QByteArrayView view() const
+    {
+        return m_long.isNull() ? QByteArrayView(m_buffer.data(), m_size) : QByteArrayView(m_long);
+    }
+
+private:
+    std::array<char, 128> m_buffer;
+    qsizetype m_size = 0;
+    QByteArray m_long;
+};
 
 // Walks "key<sep>value<sep>key<sep>value..."; the last value runs to the end
 // of the text, and a key with nothing after it gets an empty value. The
 // callback returns false to stop early.
 template <typename F> void forEachPair(QByteArrayView text, QByteArrayView separator, F &&pair)
 {
+    // Most replies separate with one byte: memchr finds it without the
+    // general substring search.
+    const auto next = [&](qsizetype from) {
+        return separator.size() == 1 ? find(text, separator[0], from) : text.indexOf(separator, from);
+    };
     qsizetype pos = 0;
     while (pos < text.size()) {
-        qsizetype cut = text.indexOf(separator, pos);
+        qsizetype cut = next(pos);
         const QByteArrayView key = text.sliced(pos, (cut < 0 ? text.size() : cut) - pos);
         QByteArrayView value;
         if (cut < 0) {
             pos = text.size();
         } else {
             pos = cut + separator.size();
-            cut = text.indexOf(separator, pos);
+            cut = next(pos);
             value = text.sliced(pos, (cut < 0 ? text.size() : cut) - pos);
             pos = cut < 0 ? text.size() : cut + separator.size();
         }
@@ -92,6 +169,30 @@ template <typename F> void forEachPair(QByteArrayView text, QByteArrayView separ
 
 // Deletes "^0".."^9" pairs, digit by digit as the list has always shown them.
 QByteArray stripColourDigits(QByteArray text);
+
+// The same in place, without allocating: a pass per digit, so a pair that a
+// pass joins ("^^10" loses "^1", leaving "^0") stays as it always has.
+template <int N> void stripColourDigits(ShortString<N> &text)
+{
+    std::array<char, N> buffer;
+    int size = text.size();
+    std::copy_n(text.data(), size, buffer.begin());
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        // Without a '^' left no later pass can change anything.
+        if (size == 0 || !std::memchr(buffer.data(), '^', size_t(size)))
+            break;
+        int out = 0;
+        for (int in = 0; in < size;) {
+            if (buffer[size_t(in)] == '^' && in + 1 < size && buffer[size_t(in) + 1] == digit) {
+                in += 2;
+                continue;
+            }
+            buffer[size_t(out++)] = buffer[size_t(in++)];
+        }
+        size = out;
+    }
+    text = QByteArrayView(buffer.data(), size);
+}
 
 } // namespace parse
 } // namespace vantix

@@ -21,22 +21,24 @@ ServerPtr parseQ2Status(const Tpacket &packet, const ParseContext &context)
     const QByteArrayView info = reader.untilOrRest('\n');
     const QByteArrayView playerText = reader.rest();
 
+    s->rules.reserve(size_t(countOf(info, '\\') / 2 + 1));
     forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
-        QByteArray v;
-        const QByteArray k = addRule(*s, rawKey, rawValue, &v);
-        if (k == "hostname")
+        const AddedRule rule = addRule(*s, rawKey, rawValue);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
+        if (parse::equals(k, "hostname"))
             s->hostname = v;
-        else if (k == "gamedir")
+        else if (parse::equals(k, "gamedir"))
             s->modtype = v;
-        else if (k == "gamename")
+        else if (parse::equals(k, "gamename"))
             s->modname = v;
-        else if (k == "mapname")
+        else if (parse::equals(k, "mapname"))
             s->map = v;
-        else if (k == "version")
+        else if (parse::equals(k, "version"))
             s->serverver = v;
-        else if (k == "maxclients")
+        else if (parse::equals(k, "maxclients"))
             s->maxplayers = number(v, "maxclients");
-        else if (k == "private")
+        else if (parse::equals(k, "private"))
             s->passworded = flag(v);
         return true;
     });

@@ -12,12 +12,13 @@ constexpr qsizetype kInfoHeader = 18;   // FF FF FF FF "infoResponse" "\n" "\"
 
 bool isCallOfDuty(QByteArrayView text)
 {
-    return text == "Call of Duty" || text == "CoD:United Offensive" || text == "Call of Duty 2";
+    return parse::equals(text, "Call of Duty") || parse::equals(text, "CoD:United Offensive") ||
+           parse::equals(text, "Call of Duty 2");
 }
 
 void applyPunkbuster(Tserverdata &s, QByteArrayView value)
 {
-    s.anticheat = value == "1" ? "Punkbuster" : "";
+    s.anticheat = parse::equals(value, "1") ? "Punkbuster" : "";
     s.anticheatver = "";
 }
 
@@ -30,6 +31,7 @@ void readScorePingNameLines(Tserverdata &server, QByteArrayView lines)
     server.actplayers = 0;
     if (!lines.contains(' '))
         return;
+    server.players.reserve(server.players.size() + size_t(countOf(lines, '\n')) + 1);
     ByteReader reader(lines);
     while (!reader.atEnd()) {
         const QByteArrayView line = reader.untilOrRest('\n');
@@ -43,7 +45,7 @@ void readScorePingNameLines(Tserverdata &server, QByteArrayView lines)
         const qsizetype space = rest.indexOf(' ');
         if (space >= 0) {
             player.ping = number(rest.first(space), "player ping");
-            player.name = trimmed(rest.sliced(space + 1));
+            player.name = trimmedView(rest.sliced(space + 1));
         } else {
             // A line with only two fields: its ping is the first character.
             player.ping = number(rest.first(qMin<qsizetype>(1, rest.size())), "player ping");
@@ -72,40 +74,42 @@ ServerPtr parseQ3Status(const Tpacket &packet, const ParseContext &context)
     QByteArray axis;
     bool teamLists = false;
 
-    s->rules.reserve(size_t(info.count('\\') / 2 + 1));
+    s->rules.reserve(size_t(countOf(info, '\\') / 2 + 1));
     forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
-        QByteArray v;
-        const QByteArray k = addRule(*s, rawKey, rawValue, &v);
-        if (k == "sv_maxclients")
+        const AddedRule rule = addRule(*s, rawKey, rawValue);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
+        if (parse::equals(k, "sv_maxclients"))
             s->maxplayers = number(v, "sv_maxclients");
-        else if (k == "sv_hostname" || k == "hostname") // DarkPlaces says "hostname"
+        else if (parse::equals(k, "sv_hostname") ||
+                 parse::equals(k, "hostname")) // DarkPlaces says "hostname"
             s->hostname = v;
-        else if (k == "sv_privateclients")
+        else if (parse::equals(k, "sv_privateclients"))
             s->resplayers = number(v, "sv_privateclients");
-        else if (k == "g_needpass" || k == "pswrd")
+        else if (parse::equals(k, "g_needpass") || parse::equals(k, "pswrd"))
             s->passworded = flag(v);
-        else if (k == "sv_punkbuster")
+        else if (parse::equals(k, "sv_punkbuster"))
             applyPunkbuster(*s, v);
-        else if (k == "game")
+        else if (parse::equals(k, "game"))
             s->modtype = v;
-        else if (k == "gamename") {
+        else if (parse::equals(k, "gamename")) {
             if (isCallOfDuty(v))
                 s->serverver = v;
             else
                 s->modtype = v;
-        } else if (k == "g_gametype")
-            gameMode = v.toUpper();
-        else if (k == "mapname")
+        } else if (parse::equals(k, "g_gametype"))
+            gameMode = v.toByteArray().toUpper();
+        else if (parse::equals(k, "mapname"))
             s->map = v;
-        else if (k == "version") {
+        else if (parse::equals(k, "version")) {
             s->serverver = v;
             if (v.startsWith("ET "))
                 s->gametype = "ET";
-        } else if (k == "players_allies") {
-            allies = " " + v + " ";
+        } else if (parse::equals(k, "players_allies")) {
+            allies = " " + v.toByteArray() + " ";
             teamLists = true;
-        } else if (k == "players_axis") {
-            axis = " " + v + " ";
+        } else if (parse::equals(k, "players_axis")) {
+            axis = " " + v.toByteArray() + " ";
             teamLists = true;
         }
         return true;
@@ -115,7 +119,7 @@ ServerPtr parseQ3Status(const Tpacket &packet, const ParseContext &context)
         s->modtype = gameMode;
         s->gametype = s->serverver.bytes();
     }
-    s->hostname = stripColourDigits(s->hostname.bytes());
+    stripColourDigits(s->hostname);
 
     readScorePingNameLines(*s, playerText);
     if (teamLists) {
@@ -141,36 +145,37 @@ ServerPtr parseQ3Info(const Tpacket &packet, const ParseContext &context)
     const QByteArrayView info = reader.untilOrRest('\n', &hasPlayerText);
     const QByteArrayView playerText = reader.rest();
 
-    s->rules.reserve(size_t(info.count('\\') / 2 + 1));
+    s->rules.reserve(size_t(countOf(info, '\\') / 2 + 1));
     forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
-        QByteArray v;
-        const QByteArray k = addRule(*s, rawKey, rawValue, &v);
-        if (k == "sv_maxclients")
+        const AddedRule rule = addRule(*s, rawKey, rawValue);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
+        if (parse::equals(k, "sv_maxclients"))
             s->maxplayers = number(v, "sv_maxclients");
-        else if (k == "clients")
+        else if (parse::equals(k, "clients"))
             s->actplayers = number(v, "clients");
-        else if (k == "sv_hostname" || k == "hostname")
+        else if (parse::equals(k, "sv_hostname") || parse::equals(k, "hostname"))
             s->hostname = v;
-        else if (k == "protocol")
+        else if (parse::equals(k, "protocol"))
             s->serverver = v;
-        else if (k == "sv_privateclients")
+        else if (parse::equals(k, "sv_privateclients"))
             s->resplayers = number(v, "sv_privateclients");
-        else if (k == "g_needpass" || k == "pswrd")
+        else if (parse::equals(k, "g_needpass") || parse::equals(k, "pswrd"))
             s->passworded = flag(v);
-        else if (k == "sv_punkbuster")
+        else if (parse::equals(k, "sv_punkbuster"))
             applyPunkbuster(*s, v);
-        else if (k == "gamename") {
+        else if (parse::equals(k, "gamename")) {
             s->modtype = v;
-            if (v == "Warsow")
+            if (parse::equals(v, "Warsow"))
                 s->gametype = "Warsow";
-        } else if (k == "g_gametype") {
+        } else if (parse::equals(k, "g_gametype")) {
             if (s->gametype == "Warsow")
                 s->modtype = v;
-        } else if (k == "game")
+        } else if (parse::equals(k, "game"))
             s->modtype = v;
-        else if (k == "mapname")
+        else if (parse::equals(k, "mapname"))
             s->map = v;
-        else if (k == "version") {
+        else if (parse::equals(k, "version")) {
             s->serverver = v;
             if (v.startsWith("ET ") || v.startsWith("ETTV "))
                 s->gametype = "ET";
@@ -199,9 +204,9 @@ ServerPtr parseQ3Info(const Tpacket &packet, const ParseContext &context)
                 name = name.sliced(1); // opening quote
             if (name.endsWith('"'))
                 name.chop(1);
-            player.name = trimmed(name);
+            player.name = trimmedView(name);
             if (lastSpace >= 0)
-                player.team = trimmed(rest.sliced(lastSpace + 1));
+                player.team = trimmedView(rest.sliced(lastSpace + 1));
             player.id = int(s->players.size()) + 1;
             s->players.push_back(std::move(player));
         }

@@ -30,20 +30,22 @@ ServerPtr parseQwStatus(const Tpacket &packet, const ParseContext &context)
     ByteReader reader(QByteArrayView(packet.data).sliced(kHeader));
     const QByteArrayView info = reader.untilOrRest('\n');
 
+    s->rules.reserve(size_t(countOf(info, '\\') / 2 + 1));
     forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
-        QByteArray v;
-        const QByteArray k = addRule(*s, rawKey, rawValue, &v);
-        if (k == "maxclients")
+        const AddedRule rule = addRule(*s, rawKey, rawValue);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
+        if (parse::equals(k, "maxclients"))
             s->maxplayers = number(v, "maxclients");
-        else if (k == "hostname")
+        else if (parse::equals(k, "hostname"))
             s->hostname = v;
-        else if (k == "pswrd")
+        else if (parse::equals(k, "pswrd"))
             s->passworded = flag(v);
-        else if (k == "game" || k == "*gamedir")
+        else if (parse::equals(k, "game") || parse::equals(k, "*gamedir"))
             s->modtype = v;
-        else if (k == "map")
+        else if (parse::equals(k, "map"))
             s->map = v;
-        else if (k == "*version")
+        else if (parse::equals(k, "*version"))
             s->serverver = v;
         return true;
     });
@@ -59,8 +61,8 @@ ServerPtr parseQwStatus(const Tpacket &packet, const ParseContext &context)
         player.ping = number(line.until(' '), "player ping");
         if (line.overrun())
             throw ParseError(QStringLiteral("QuakeWorld player line cut short"));
-        player.name = quoted(line).toByteArray();
-        player.team = quoted(line).toByteArray();
+        player.name = quoted(line);
+        player.team = quoted(line);
         player.id = int(s->players.size()) + 1;
         s->players.push_back(std::move(player));
         ++s->actplayers;

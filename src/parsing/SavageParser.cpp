@@ -47,27 +47,28 @@ ServerPtr parseSavage(const Tpacket &packet, const ParseContext &context)
             }
         }
         lastValue = value;
-        QByteArray v;
-        const QByteArray k = addRule(*s, key, value, &v);
-        if (k == "name")
+        const AddedRule rule = addRule(*s, key, value);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
+        if (parse::equals(k, "name"))
             s->hostname = v;
-        else if (k == "gametype")
+        else if (parse::equals(k, "gametype"))
             s->modtype = v;
-        else if (k == "race1")
+        else if (parse::equals(k, "race1"))
             s->servertype = upperFirst(v);
-        else if (k == "race2")
+        else if (parse::equals(k, "race2"))
             s->ostype = upperFirst(v);
-        else if (k == "world")
+        else if (parse::equals(k, "world"))
             s->map = v;
-        else if (k == "cnum")
+        else if (parse::equals(k, "cnum"))
             s->actplayers = number(v, "cnum");
-        else if (k == "cmax")
+        else if (parse::equals(k, "cmax"))
             s->maxplayers = number(v, "cmax");
-        else if (k == "players") {
+        else if (parse::equals(k, "players")) {
             last = true;
             if (valueEnded)
                 tail = reader.rest();
-        } else if (k == "demo" && v == "1")
+        } else if (parse::equals(k, "demo") && parse::equals(v, "1"))
             s->serverver = "DEMO";
     }
 

@@ -23,15 +23,16 @@ ServerPtr parseWarsowInfo(const Tpacket &packet, const ParseContext &context)
     const QByteArrayView info = reader.untilOrRest('\n');
 
     forEachPair(info, "\\\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
-        QByteArray v;
-        const QByteArray k = addRule(*s, rawKey, rawValue, &v);
-        if (k == "n")
+        const AddedRule rule = addRule(*s, rawKey, rawValue);
+        const QByteArrayView k = rule.key();
+        const QByteArrayView v = rule.value();
+        if (parse::equals(k, "n"))
             s->hostname = v;
-        else if (k == "g")
+        else if (parse::equals(k, "g"))
             s->modtype = v;
-        else if (k == "m")
+        else if (parse::equals(k, "m"))
             s->map = v;
-        else if (k == "u") {
+        else if (parse::equals(k, "u")) {
             const qsizetype slash = v.indexOf('/');
             if (slash < 0)
                 throw ParseError(QStringLiteral("players value without '/'"));

@@ -4,9 +4,11 @@
 #include "ParsingTestSupport.h"
 
 #include "parsing/HalfLifeParser.h"
+#include "parsing/ParseSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -59,6 +61,54 @@ TEST(Quake3Status, StripsColourDigitsFromTheHostNameOnly)
     auto s = parsed("q3", status("\\sv_hostname\\^1Red^7Server^aX", "0 48 \"^1Bob\"\n"));
     EXPECT_EQ(s->hostname.bytes(), QByteArray("RedServer^aX"));
     EXPECT_EQ(s->players[0].name.bytes(), QByteArray("\"^1Bob\""));
+}
+
+TEST(Quake3Status, ColourDigitsGoPassByPassInPlaceAsInACopy)
+{
+    const QByteArray cases[] = {
+        "",
+        "^",
+        "^^",
+        "^^10",
+        "^1^^00",
+        "^9^8^7^6^5^4^3^2^1^0",
+        "a^0^",
+        "^^^^1122",
+        "x^a^0y^",
+        QByteArray(99, '^') + "1",
+        QByteArray(50, 'n') + QByteArray(50, '^'),
+    };
+    for (const QByteArray &text : cases) {
+        ShortString<100> inPlace(text);
+        parse::stripColourDigits(inPlace);
+        EXPECT_EQ(inPlace.bytes(), parse::stripColourDigits(text.first(qMin<qsizetype>(text.size(), 100))))
+            << text.toStdString();
+    }
+}
+
+TEST(Quake3Status, ByteCountAgreesWithAPlainCountAtEveryLengthAndOffset)
+{
+    QByteArray text;
+    for (int i = 0; i < 300; ++i)
+        text += char(i % 7 == 0 ? '\\' : i % 5 == 0 ? char(0x80 | i) : i % 3 == 0 ? '\0' : 'a' + i % 26);
+    for (qsizetype from = 0; from < 9; ++from)
+        for (qsizetype size = 0; from + size <= text.size(); size += 13) {
+            const QByteArrayView part = QByteArrayView(text).sliced(from, size);
+            for (const char byte : {'\\', '\0', char(0x85), 'z'})
+                EXPECT_EQ(parse::countOf(part, byte), qsizetype(std::count(part.begin(), part.end(), byte)));
+        }
+}
+
+TEST(Quake3Status, LongKeyIsStoredCutAndLowerCased)
+{
+    const QByteArray longKey = "SV_HOSTNAME" + QByteArray(45, 'X');
+    auto s = parsed("q3", status("\\" + longKey + "\\long\\Mapname\\q3dm1"));
+    EXPECT_EQ(s->hostname.bytes(), QByteArray(""));
+    EXPECT_EQ(s->map.bytes(), QByteArray("q3dm1"));
+    ASSERT_EQ(s->rules.size(), 2u);
+    EXPECT_EQ(s->rules[0].key.bytes(), longKey.toLower().first(50));
+    EXPECT_EQ(s->rules[0].value.bytes(), QByteArray("long"));
+    EXPECT_EQ(s->rules[1].key.bytes(), QByteArray("mapname"));
 }
 
 TEST(Quake3Status, PlayerLineGivesScorePingAndQuotedName)
@@ -251,6 +301,26 @@ TEST(HalfLifePlayers, CountZeroGivesNothingToPlace)
     EXPECT_EQ(r.verdict, ParseVerdict::Nothing);
 }
 
+TEST(HalfLifeRules, KeysLowerCaseAsciiOnlyForEveryByte)
+{
+    // Every byte a key can hold, in keys of stored length and beyond, at each
+    // alignment; only 'A'..'Z' change.
+    QByteArray every;
+    for (int c = 0x21; c <= 0xFF; ++c)
+        every += char(c);
+    QByteArray reply = kFF4 + "E" + char(0) + char(0);
+    QList<QByteArray> keys;
+    for (qsizetype at = 0; at < every.size(); at += 7) {
+        keys += every.mid(at, 1 + at % 61);
+        reply += keys.back() + '\0' + "v" + '\0';
+    }
+    auto s = parsed("hl_rules", reply);
+    ASSERT_EQ(s->rules.size(), size_t(keys.size()));
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(s->rules[size_t(i)].key.bytes(),
+                  keys[i].toLower().first(qMin<qsizetype>(keys[i].size(), 50)));
+}
+
 TEST(HalfLifeRules, ReservedSlotsCheatingDeathAndPublicSlots)
 {
     QByteArray reply = kFF4 + "E" + B("\x05\x00"sv);
@@ -340,6 +410,18 @@ TEST(GameSpy, PlayersByNumberAndPlayerKeysAsRules)
     EXPECT_EQ(s->players[1].id, 1);
     EXPECT_EQ(s->players[1].ping, 40);
     EXPECT_NE(s->findRule("frags_0"), nullptr);
+}
+
+TEST(GameSpy, PlayerNumberBeyondTheStoredKeyLengthStillCounts)
+{
+    // The number sits past the 50 bytes a rule key keeps.
+    const QByteArray key = "PING_" + QByteArray(50, ' ') + "2";
+    auto s = parsed("gamespy", "\\hostname\\H\\" + key + "\\33\\final\\");
+    ASSERT_EQ(s->players.size(), 1u);
+    EXPECT_EQ(s->players[0].id, 2);
+    EXPECT_EQ(s->players[0].ping, 33);
+    ASSERT_GE(s->rules.size(), 2u);
+    EXPECT_EQ(s->rules[1].key.bytes(), key.toLower().first(50));
 }
 
 TEST(GameSpy, NegativeFragsLeaveScoreZero)
