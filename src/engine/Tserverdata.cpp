@@ -56,7 +56,7 @@ Tserverdata Tserverdata::filePlaceholder(const QByteArray &ip, int port, int gam
 Tplayerdata Tserverdata::newPlayer() const
 {
     Tplayerdata p;
-    p.serverip = ip.bytes();
+    p.serverip = ip.view();
     p.serverport = port;
     return p;
 }
