@@ -197,6 +197,13 @@ void ProgramWiring::createJoinWindow()
     m_joinForm = std::make_unique<Tjoinform>(*m_joinSender, *m_settings, m_games, *m_launcher, *m_antiCheat);
     m_joinForm->setTrayIcon(m_window->trayIcon());
     m_joinForm->setUseSkinnedWindows(!m_window->primaryOptions().plainWindows);
+    TForm1 *window = m_window.get();
+    connect(m_joinForm.get(), &Tjoinform::hideMainWindowRequested, window, &QWidget::hide);
+    connect(m_joinForm.get(), &Tjoinform::showMainWindowRequested, window, [window] {
+        window->showNormal();
+        window->raise();
+    });
+    connect(m_joinForm.get(), &Tjoinform::minimiseRequested, window, &QWidget::showMinimized);
 }
 
 void ProgramWiring::createMasterMenu()
