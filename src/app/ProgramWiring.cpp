@@ -6,6 +6,7 @@
 #include "app/ParserPoolLoadView.h"
 #include "engine/TgameUDP1.h"
 #include "filters/FilterStore.h"
+#include "filters/ScriptFilterCompiler.h"
 #include "join/GameLauncher.h"
 #include "join/JoinAdapters.h"
 #include "join/ProcAntiCheatClient.h"
@@ -14,7 +15,6 @@
 #include "masters/MenuCommandRunner.h"
 #include "masters/Thttp.h"
 #include "masters/gui/MasterMenuBuilder.h"
-#include "filters/ScriptFilterCompiler.h"
 #include "parsing/ParserPool.h"
 #include "serverlist/ColourScheme.h"
 #include "serverlist/gui/ServerListModel.h"
@@ -231,8 +231,16 @@ void ProgramWiring::createMasterMenu()
             model->add_server_node(ServerCategory::NotQueried, std::move(p));
     };
     hooks.master.queueQuery = [this](const QByteArray &ip, int port, const QByteArray &gametype) {
-        if (m_engine)
-            m_engine->send_query(ip, port, true, gametype);
+        if (!m_engine)
+            return;
+        // The engine reads a comma-ended code list.
+        QByteArray protocols = gametype;
+        if (!protocols.isEmpty() && !protocols.endsWith(','))
+            protocols += ',';
+        m_engine->send_query(ip, port, true, protocols);
+    };
+    hooks.master.holdingOff = [this] {
+        return m_form && m_form->servers() && m_form->servers()->holdoffTicks() > 0;
     };
     hooks.sendQuery = [this](const QByteArray &host, int port, bool queued, const QByteArray &protocols) {
         if (m_engine)

@@ -304,7 +304,8 @@ TEST_F(ProgramWiringTest, JoinServerFromTheContextMenuOpensTheJoinWindow)
     window->show();
     window->lastFormCreated();
 
-    auto *join = window->serverList()->contextMenu()->findChild<QAction *>(QStringLiteral("serverlist_popup_join"));
+    auto *join =
+        window->serverList()->contextMenu()->findChild<QAction *>(QStringLiteral("serverlist_popup_join"));
     if (join == nullptr) {
         for (QAction *a : window->serverList()->contextMenu()->actions())
             if (a->objectName() == QStringLiteral("serverlist_popup_join"))
