@@ -7,6 +7,14 @@
 #include "engine/TgameUDP1.h"
 #include "filters/FilterStore.h"
 #include "filters/ScriptFilterCompiler.h"
+#include "join/GameLauncher.h"
+#include "join/JoinAdapters.h"
+#include "join/ProcAntiCheatClient.h"
+#include "join/gui/Tjoinform.h"
+#include "masters/MasterMenu.h"
+#include "masters/MenuCommandRunner.h"
+#include "masters/Thttp.h"
+#include "masters/gui/MasterMenuBuilder.h"
 #include "parsing/ParserPool.h"
 #include "serverlist/ColourScheme.h"
 #include "serverlist/gui/ServerListModel.h"
@@ -24,6 +32,9 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTextEdit>
 #include <QTimer>
@@ -128,12 +139,20 @@ bool ProgramWiring::start()
             m_state->saveStats();
     };
     startup.closeEngine = [this] { closeEngine(); };
+    startup.joinWindowVisible = [this] { return m_joinForm && m_joinForm->isVisible(); };
+    startup.joinServer = [this](const Tserverdata &selected) {
+        if (m_joinForm)
+            m_joinForm->joinServer(selected);
+    };
 
     m_window = std::make_unique<TForm1>(std::move(startup));
     if (!m_window->primaryOptions().valid || m_quitRequested) {
         QTimer::singleShot(0, m_window.get(), &QWidget::close);
         return false;
     }
+
+    createJoinWindow();
+    createMasterMenu();
 
     DebugPanel *panel = m_window->debugPanel();
     m_logFile->setPanelContents(
@@ -158,6 +177,86 @@ void ProgramWiring::onListModelCreated(TForm1 &window)
     m_target = std::make_unique<ServerListRecordTarget>(*model);
     m_sink = std::make_unique<ServerListSink>(*model, *m_target);
     m_state = std::make_unique<AppState>(*m_settings, window, nullptr);
+    m_target->onJoinResult = [this](JoinResultKind kind, ServerPtr record) {
+        if (m_joinForm)
+            m_joinForm->handleReply(int(kind), record.get());
+    };
+    m_target->onMasterList = [this](const Tserverlist &list, int) {
+        if (MasterListQuery *query = m_runner ? m_runner->activeQuery() : nullptr)
+            query->handleList(list);
+    };
+}
+
+void ProgramWiring::createJoinWindow()
+{
+    if (!m_engine)
+        return;
+    m_joinSender = std::make_unique<EngineJoinSender<TgameUDP1>>(*m_engine);
+    m_launcher = std::make_unique<GameLauncher>(*m_settings, m_games, m_installDir);
+    m_antiCheat = std::make_unique<ProcAntiCheatClient>(*m_settings);
+    m_joinForm = std::make_unique<Tjoinform>(*m_joinSender, *m_settings, m_games, *m_launcher, *m_antiCheat);
+    m_joinForm->setTrayIcon(m_window->trayIcon());
+    m_joinForm->setUseSkinnedWindows(!m_window->primaryOptions().plainWindows);
+    TForm1 *window = m_window.get();
+    connect(m_joinForm.get(), &Tjoinform::hideMainWindowRequested, window, &QWidget::hide);
+    connect(m_joinForm.get(), &Tjoinform::showMainWindowRequested, window, [window] {
+        window->showNormal();
+        window->raise();
+    });
+    connect(m_joinForm.get(), &Tjoinform::minimiseRequested, window, &QWidget::showMinimized);
+}
+
+void ProgramWiring::createMasterMenu()
+{
+    if (!m_engine || m_installDir.isEmpty())
+        return;
+    debugLog(LevelMilestone, QStringLiteral("Loading Master Server Menu..."));
+    m_http = std::make_unique<Thttp>();
+    m_masterMenu = std::make_unique<MasterMenu>();
+    const QDir dir(m_installDir);
+    if (m_masterMenu->import_menu(dir.filePath(QString::fromLatin1(MasterMenu::kMenuFile))).status !=
+        MasterMenu::ImportStatus::Loaded)
+        m_masterMenu->import_menu(dir.filePath(QString::fromLatin1(MasterMenu::kFallbackFile)), false);
+
+    MenuCommandRunner::Hooks hooks;
+    hooks.master.send = [this](const QByteArray &host, int port, const QByteArray &datagram) {
+        if (m_engine)
+            m_engine->send(host, port, datagram);
+    };
+    hooks.master.addPlaceholders = [this](std::vector<ServerPtr> placeholders) {
+        ServerListModel *model = m_form ? m_form->serverListModel() : nullptr;
+        if (!model)
+            return;
+        for (ServerPtr &p : placeholders)
+            model->add_server_node(ServerCategory::NotQueried, std::move(p));
+    };
+    hooks.master.queueQuery = [this](const QByteArray &ip, int port, const QByteArray &gametype) {
+        if (!m_engine)
+            return;
+        // The engine reads a comma-ended code list.
+        QByteArray protocols = gametype;
+        if (!protocols.isEmpty() && !protocols.endsWith(','))
+            protocols += ',';
+        m_engine->send_query(ip, port, true, protocols);
+    };
+    hooks.master.holdingOff = [this] {
+        return m_form && m_form->servers() && m_form->servers()->holdoffTicks() > 0;
+    };
+    hooks.sendQuery = [this](const QByteArray &host, int port, bool queued, const QByteArray &protocols) {
+        if (m_engine)
+            m_engine->send_query(host, port, queued, protocols);
+    };
+    hooks.clearList = [this] {
+        if (m_settings->boolean(SettingKey::VX_CLEARLIST) && m_form && m_form->servers())
+            m_form->servers()->clearWholeList();
+    };
+    MenuCommandRunner::Config config;
+    config.installDir = m_installDir;
+    m_runner = std::make_unique<MenuCommandRunner>(*m_settings, *m_http, config, std::move(hooks));
+
+    auto *menu = new QMenu(m_window->menuBar()); // the menu bar owns it
+    m_window->menuBar()->addMenu(menu);
+    MasterMenuBuilder::connectMenu(menu, *m_masterMenu, *m_runner);
 }
 
 EngineQueryService *ProgramWiring::createEngine(int udpBase, int adapter)
@@ -282,6 +381,10 @@ bool ProgramWiring::selectFilter(const QString &name)
 
 void ProgramWiring::closeEngine()
 {
+    // The join window and master downloads send through the engine.
+    m_joinForm.reset();
+    if (MasterListQuery *query = m_runner ? m_runner->activeQuery() : nullptr)
+        query->stop();
     if (!m_engine && !m_pool)
         return;
     // Replies stop first, then the parser threads finish what they hold

@@ -12,6 +12,13 @@
 namespace vantix {
 
 class AppState;
+class GameLauncher;
+class MasterMenu;
+class MenuCommandRunner;
+class ProcAntiCheatClient;
+class Thttp;
+class Tjoinform;
+template <typename Engine> class EngineJoinSender;
 class DebugLogFile;
 class EngineQueryService;
 class ErrorReporter;
@@ -55,6 +62,9 @@ public:
     EngineQueryService *queryService() const { return m_query.get(); }
     const GameListHolder &games() const { return m_games; }
     QString installDir() const { return m_installDir; }
+    Tjoinform *joinForm() const { return m_joinForm.get(); }
+    MasterMenu *masterMenu() const { return m_masterMenu.get(); }
+    MenuCommandRunner *menuRunner() const { return m_runner.get(); }
     // Closes the program the way closing its window does.
     void close();
 
@@ -68,6 +78,8 @@ private:
     EngineQueryService *createEngine(int udpBase, int adapter);
     void buildDatabases();
     void activateInterfaces();
+    void createJoinWindow();
+    void createMasterMenu();
     void closeEngine();
     CorruptGameListChoice askCorrupt(const QString &message);
 
@@ -93,6 +105,15 @@ private:
     std::unique_ptr<EngineQueryService> m_query;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<TForm1> m_window;
+
+    // Both send through the engine: closeEngine ends them before it goes.
+    std::unique_ptr<EngineJoinSender<TgameUDP1>> m_joinSender;
+    std::unique_ptr<GameLauncher> m_launcher;
+    std::unique_ptr<ProcAntiCheatClient> m_antiCheat;
+    std::unique_ptr<Tjoinform> m_joinForm;
+    std::unique_ptr<Thttp> m_http;
+    std::unique_ptr<MasterMenu> m_masterMenu;
+    std::unique_ptr<MenuCommandRunner> m_runner;
 };
 
 } // namespace vantix

@@ -369,6 +369,20 @@ void TForm1::buildContextMenu()
     menu->addAction(m_refreshWhole);
     menu->addAction(m_refreshThisFolder);
     menu->addSeparator();
+    auto *join = menu->addAction(QStringLiteral("Join Server"));
+    join->setObjectName(QStringLiteral("serverlist_popup_join"));
+    join->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    connect(join, &QAction::triggered, this, [this] {
+        if (!m_startup.joinServer || !m_servers)
+            return;
+        // A copy: the list may replace the record while the join runs.
+        if (const Tserverdata *current = m_servers->currentServer()) {
+            const Tserverdata selected = *current;
+            m_startup.joinServer(selected);
+        }
+    });
+    addAction(join); // Ctrl+J works while the menu is closed
+    menu->addSeparator();
     QMenu *copy = menu->addMenu(QStringLiteral("Copy to Clipboard"));
     copy->setObjectName(QStringLiteral("serverlist_popup_copy"));
     connect(copy->addAction(QStringLiteral("IP address")), &QAction::triggered, m_view,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/Tserverdata.h"
 #include "serverlist/ColourScheme.h"
 #include "serverlist/QueryService.h"
 #include "serverlist/ServerListDisplay.h"
@@ -70,6 +71,9 @@ public:
         std::function<void()> saveUsageStatistics;
         std::function<void()> closeEngine;
         std::function<bool()> joinWindowVisible;
+        // "Join Server" of the list's context menu, with a copy of the
+        // current server; the action does nothing without it.
+        std::function<void(const Tserverdata &)> joinServer;
         std::function<bool()> backWindowVisible;
     };
 

@@ -4,6 +4,7 @@
 #include "app/ProgramWiring.h"
 #include "app/EngineQueryService.h"
 #include "engine/TgameUDP1.h"
+#include "join/gui/Tjoinform.h"
 #include "platform/SingleInstanceGuard.h"
 #include "serverlist/gui/ServerListModel.h"
 #include "serverlist/gui/ServerListView.h"
@@ -16,6 +17,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QNetworkDatagram>
 #include <QTemporaryDir>
 #include <QTest>
@@ -284,6 +287,85 @@ TEST_F(ProgramWiringTest, LastSelectedFilterSortsTheReplies)
         },
         10000));
     wiring.close();
+}
+
+TEST_F(ProgramWiringTest, JoinServerFromTheContextMenuOpensTheJoinWindow)
+{
+    const int base = freeBasePort();
+    ASSERT_NE(base, 0);
+    ProgramWiring::Options options;
+    options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
+                         QStringLiteral("-network_interface"), QStringLiteral("-1"),
+                         QStringLiteral("-notimers")};
+    auto wiring = std::make_unique<ProgramWiring>(options);
+    ASSERT_TRUE(wiring->start());
+    TForm1 *window = wiring->window();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    window->lastFormCreated();
+
+    auto *join =
+        window->serverList()->contextMenu()->findChild<QAction *>(QStringLiteral("serverlist_popup_join"));
+    if (join == nullptr) {
+        for (QAction *a : window->serverList()->contextMenu()->actions())
+            if (a->objectName() == QStringLiteral("serverlist_popup_join"))
+                join = a;
+    }
+    ASSERT_NE(join, nullptr);
+    EXPECT_EQ(join->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_J));
+
+    FakeQ3Server server("Loopback Join");
+    ASSERT_TRUE(server.valid());
+    ASSERT_NE(window->servers()->add_singleserver(QStringLiteral("127.0.0.1"), server.port()), nullptr);
+    ServerListModel *model = window->serverListModel();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            model->flushUpdates();
+            const auto *node = model->find_server_node("127.0.0.1", server.port());
+            return node && node->data.server->answered();
+        },
+        10000));
+
+    ASSERT_NE(wiring->joinForm(), nullptr);
+    EXPECT_FALSE(wiring->joinForm()->isVisible());
+    // Without a current server the action does nothing.
+    join->trigger();
+    EXPECT_FALSE(wiring->joinForm()->isVisible());
+    window->servers()->set_current_server("127.0.0.1", server.port());
+    ASSERT_NE(window->servers()->currentServer(), nullptr);
+    join->trigger();
+    EXPECT_TRUE(wiring->joinForm()->isVisible());
+    // Nothing is launched here: the join ends before any reply is handled.
+    wiring->joinForm()->cancel();
+    window->close();
+    wiring.reset();
+}
+
+TEST_F(ProgramWiringTest, MenuBarHoldsTheMasterServerMenu)
+{
+    const QString shipped = InstallDir::shippedDataDir();
+    ASSERT_TRUE(QFile::copy(shipped + QStringLiteral("/menu.txt"), installDir + QStringLiteral("/menu.txt")));
+    const int base = freeBasePort();
+    ASSERT_NE(base, 0);
+    ProgramWiring::Options options;
+    options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
+                         QStringLiteral("-network_interface"), QStringLiteral("-1"),
+                         QStringLiteral("-notimers")};
+    auto wiring = std::make_unique<ProgramWiring>(options);
+    ASSERT_TRUE(wiring->start());
+    TForm1 *window = wiring->window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_GE(lineIndex(QStringLiteral("Loading Master Server Menu...")), 0);
+
+    auto *menu = window->menuBar()->findChild<QMenu *>(QStringLiteral("menu_MasterServers"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->actions().isEmpty());
+    bool inBar = false;
+    for (QAction *a : window->menuBar()->actions())
+        inBar = inBar || a->menu() == menu;
+    EXPECT_TRUE(inBar);
+    window->close();
+    wiring.reset();
 }
 
 TEST_F(ProgramWiringTest, CorruptGameListCancelEndsStartup)
