@@ -51,8 +51,8 @@ std::optional<SettingKey> settingKeyFromName(const QString &name)
 {
     static const QHash<QString, SettingKey> byName = [] {
         QHash<QString, SettingKey> map;
-        for (const SettingSpec &spec : kSpecs)
-            map.insert(QString::fromLatin1(spec.name), spec.key);
+        for (const SettingSpec &entry : kSpecs)
+            map.insert(QString::fromLatin1(entry.name), entry.key);
         return map;
     }();
     if (auto it = byName.constFind(name); it != byName.constEnd())

@@ -135,10 +135,10 @@ std::optional<QString> Settings::stringValue(const QString &name) const
 
 bool Settings::exists(SettingKey key) const
 {
-    const SettingSpec &spec = settingSpec(key);
-    if (spec.type == SettingType::Secret)
-        return m_secrets->names(kSecretValues).contains(QLatin1String(spec.name));
-    return m_store->exists(QLatin1String(spec.name));
+    const SettingSpec &entry = settingSpec(key);
+    if (entry.type == SettingType::Secret)
+        return m_secrets->names(kSecretValues).contains(QLatin1String(entry.name));
+    return m_store->exists(QLatin1String(entry.name));
 }
 
 std::optional<int> Settings::integerIfSet(SettingKey key) const
@@ -154,13 +154,13 @@ std::optional<bool> Settings::booleanIfSet(SettingKey key) const
 
 std::optional<QString> Settings::stringIfSet(SettingKey key) const
 {
-    const SettingSpec &spec = settingSpec(key);
-    if (spec.type == SettingType::Secret) {
-        auto secret = m_secrets->read(kSecretValues, QLatin1String(spec.name));
+    const SettingSpec &entry = settingSpec(key);
+    if (entry.type == SettingType::Secret) {
+        auto secret = m_secrets->read(kSecretValues, QLatin1String(entry.name));
         collectErrors();
         return secret;
     }
-    return stringValue(QLatin1String(spec.name));
+    return stringValue(QLatin1String(entry.name));
 }
 
 int Settings::integer(SettingKey key) const
@@ -192,24 +192,24 @@ bool Settings::setBoolean(SettingKey key, bool value)
 
 bool Settings::setString(SettingKey key, const QString &value)
 {
-    const SettingSpec &spec = settingSpec(key);
-    if (spec.type == SettingType::Secret) {
-        const bool ok = m_secrets->write(kSecretValues, QLatin1String(spec.name), value);
+    const SettingSpec &entry = settingSpec(key);
+    if (entry.type == SettingType::Secret) {
+        const bool ok = m_secrets->write(kSecretValues, QLatin1String(entry.name), value);
         collectErrors();
         return ok;
     }
-    return setRawString(QLatin1String(spec.name), value);
+    return setRawString(QLatin1String(entry.name), value);
 }
 
 bool Settings::remove(SettingKey key)
 {
-    const SettingSpec &spec = settingSpec(key);
-    if (spec.type == SettingType::Secret) {
-        const bool ok = m_secrets->remove(kSecretValues, QLatin1String(spec.name));
+    const SettingSpec &entry = settingSpec(key);
+    if (entry.type == SettingType::Secret) {
+        const bool ok = m_secrets->remove(kSecretValues, QLatin1String(entry.name));
         collectErrors();
         return ok;
     }
-    return rawRemove(QLatin1String(spec.name));
+    return rawRemove(QLatin1String(entry.name));
 }
 
 bool Settings::rawExists(const QString &name) const

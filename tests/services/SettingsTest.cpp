@@ -42,10 +42,10 @@ TEST(Settings, TableNamesAreUniqueAndMatchEnum)
 {
     QSet<QString> seen;
     for (std::size_t i = 0; i < settingCount(); ++i) {
-        const SettingSpec &spec = settingSpecAt(i);
-        EXPECT_FALSE(seen.contains(spec.name)) << spec.name;
-        seen.insert(spec.name);
-        EXPECT_EQ(settingKeyFromName(spec.name), spec.key);
+        const SettingSpec &entry = settingSpecAt(i);
+        EXPECT_FALSE(seen.contains(entry.name)) << entry.name;
+        seen.insert(entry.name);
+        EXPECT_EQ(settingKeyFromName(entry.name), entry.key);
     }
     EXPECT_EQ(settingName(SettingKey::VX_USER), "VX_USER");
     EXPECT_FALSE(settingKeyFromName("no_such_key").has_value());
