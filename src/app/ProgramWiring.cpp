@@ -18,6 +18,7 @@
 #include "parsing/ParserPool.h"
 #include "serverlist/ColourScheme.h"
 #include "serverlist/gui/ServerListModel.h"
+#include "serverlist/gui/ListFileRows.h"
 #include "serverlist/gui/ServerListSink.h"
 #include "serverlist/gui/TServers.h"
 #include "services/CommandLine.h"
@@ -245,6 +246,29 @@ void ProgramWiring::createMasterMenu()
     hooks.sendQuery = [this](const QByteArray &host, int port, bool queued, const QByteArray &protocols) {
         if (m_engine)
             m_engine->send_query(host, port, queued, protocols);
+    };
+    hooks.setMasterHint = [this](const QByteArray &hint) {
+        if (m_form && m_form->servers())
+            m_form->servers()->set_master_hint(hint);
+    };
+    hooks.addServers = [this](std::vector<ListFileEntry> &&servers, bool sendQueries) {
+        ServerListModel *model = m_form ? m_form->serverListModel() : nullptr;
+        if (!model)
+            return;
+        // Addresses first: the entries move into the list below.
+        std::vector<std::pair<QByteArray, int>> toQuery;
+        std::vector<QByteArray> games;
+        if (sendQueries) {
+            toQuery.reserve(servers.size());
+            for (const ListFileEntry &e : servers) {
+                toQuery.emplace_back(e.server.ip.bytes(), e.server.port);
+                games.push_back(e.server.gametype.bytes());
+            }
+        }
+        addListEntries(*model, std::move(servers));
+        // A master's own list keeps the master's game; the engine finds out the rest.
+        for (std::size_t i = 0; i < toQuery.size(); ++i)
+            m_form->servers()->query(toQuery[i].first, toQuery[i].second, games[i], true);
     };
     hooks.clearList = [this] {
         if (m_settings->boolean(SettingKey::VX_CLEARLIST) && m_form && m_form->servers())

@@ -5,6 +5,8 @@
 #include "app/EngineQueryService.h"
 #include "engine/TgameUDP1.h"
 #include "join/gui/Tjoinform.h"
+#include "masters/MenuCommandRunner.h"
+#include "masters_http/LocalHttpServer.h"
 #include "platform/SingleInstanceGuard.h"
 #include "serverlist/gui/ServerListModel.h"
 #include "serverlist/gui/ServerListView.h"
@@ -429,6 +431,46 @@ TEST(SingleInstance, SecondClaimInTheSameRuntimeFolderIsSecondary)
         EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 1; }, 5000));
     }
     qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+} // namespace
+} // namespace vantix
+
+namespace vantix {
+namespace {
+
+// The servers of a web list fetched by a menu command reach the list and are
+// queried: a loopback HTTP server hands out the address of a fake server.
+TEST_F(ProgramWiringTest, WebListFromTheMenuIsListedAndQueried)
+{
+    const int base = freeBasePort();
+    ASSERT_NE(base, 0);
+    ProgramWiring::Options options;
+    options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
+                         QStringLiteral("-network_interface"), QStringLiteral("-1"),
+                         QStringLiteral("-notimers")};
+    ProgramWiring wiring(options);
+    ASSERT_TRUE(wiring.start());
+    TForm1 *window = wiring.window();
+    window->lastFormCreated();
+    window->servers()->setHoldoffTicks(0);
+    ASSERT_NE(wiring.menuRunner(), nullptr);
+
+    FakeQ3Server server("Loopback From The Web");
+    ASSERT_TRUE(server.valid());
+    test::LocalHttpServer http;
+    http.route(QStringLiteral("/servers.txt"), "127.0.0.1:" + QByteArray::number(server.port()) + "\r\n");
+    wiring.menuRunner()->runCommand(("webmaster-" + http.url(QStringLiteral("/servers.txt")) + "*Q3*").toLatin1());
+
+    ServerListModel *model = window->serverListModel();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            model->flushUpdates();
+            const auto *node = model->find_server_node("127.0.0.1", server.port());
+            return node && node->data.server->answered() && server.statusQueries() > 0;
+        },
+        10000));
+    wiring.close();
 }
 
 } // namespace
