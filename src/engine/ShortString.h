@@ -68,7 +68,7 @@ private:
     {
         const auto n = std::min<qsizetype>(bytes.size(), N);
         if (n > 0)
-            std::memcpy(m_data.data(), bytes.data(), size_t(n));
+            std::memmove(m_data.data(), bytes.data(), size_t(n)); // the source may be this very text
         m_size = quint8(n);
     }
 
