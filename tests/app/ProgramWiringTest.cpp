@@ -109,6 +109,16 @@ protected:
     }
     void TearDown() override { QObject::disconnect(m_connection); }
 
+    // The program on the given ports, bound to every local address, no attract timer.
+    static ProgramWiring::Options loopbackOptions(int base)
+    {
+        ProgramWiring::Options options;
+        options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
+                             QStringLiteral("-network_interface"), QStringLiteral("-1"),
+                             QStringLiteral("-notimers")};
+        return options;
+    }
+
     // Index of the first line equal to text after 'from', or -1.
     int lineIndex(const QString &text, int from = 0) const
     {
@@ -140,10 +150,7 @@ TEST_F(ProgramWiringTest, ServersAnswerOnLoopbackAndShowInTheList)
 {
     const int base = freeBasePort();
     ASSERT_NE(base, 0);
-    ProgramWiring::Options options;
-    options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
-                         QStringLiteral("-network_interface"), QStringLiteral("-1"),
-                         QStringLiteral("-notimers")};
+    const ProgramWiring::Options options = loopbackOptions(base);
     auto wiring = std::make_unique<ProgramWiring>(options);
     ASSERT_TRUE(wiring->start());
     TForm1 *window = wiring->window();
@@ -256,10 +263,7 @@ TEST_F(ProgramWiringTest, LastSelectedFilterSortsTheReplies)
 
     const int base = freeBasePort();
     ASSERT_NE(base, 0);
-    ProgramWiring::Options options;
-    options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
-                         QStringLiteral("-network_interface"), QStringLiteral("-1"),
-                         QStringLiteral("-notimers")};
+    const ProgramWiring::Options options = loopbackOptions(base);
     ProgramWiring wiring(options);
     ASSERT_TRUE(wiring.start());
     TForm1 *window = wiring.window();
@@ -295,10 +299,7 @@ TEST_F(ProgramWiringTest, JoinServerFromTheContextMenuOpensTheJoinWindow)
 {
     const int base = freeBasePort();
     ASSERT_NE(base, 0);
-    ProgramWiring::Options options;
-    options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
-                         QStringLiteral("-network_interface"), QStringLiteral("-1"),
-                         QStringLiteral("-notimers")};
+    const ProgramWiring::Options options = loopbackOptions(base);
     auto wiring = std::make_unique<ProgramWiring>(options);
     ASSERT_TRUE(wiring->start());
     TForm1 *window = wiring->window();
@@ -349,10 +350,7 @@ TEST_F(ProgramWiringTest, MenuBarHoldsTheMasterServerMenu)
     ASSERT_TRUE(QFile::copy(shipped + QStringLiteral("/menu.txt"), installDir + QStringLiteral("/menu.txt")));
     const int base = freeBasePort();
     ASSERT_NE(base, 0);
-    ProgramWiring::Options options;
-    options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
-                         QStringLiteral("-network_interface"), QStringLiteral("-1"),
-                         QStringLiteral("-notimers")};
+    const ProgramWiring::Options options = loopbackOptions(base);
     auto wiring = std::make_unique<ProgramWiring>(options);
     ASSERT_TRUE(wiring->start());
     TForm1 *window = wiring->window();
@@ -445,10 +443,7 @@ TEST_F(ProgramWiringTest, WebListFromTheMenuIsListedAndQueried)
 {
     const int base = freeBasePort();
     ASSERT_NE(base, 0);
-    ProgramWiring::Options options;
-    options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
-                         QStringLiteral("-network_interface"), QStringLiteral("-1"),
-                         QStringLiteral("-notimers")};
+    const ProgramWiring::Options options = loopbackOptions(base);
     ProgramWiring wiring(options);
     ASSERT_TRUE(wiring.start());
     TForm1 *window = wiring.window();
