@@ -3,6 +3,7 @@
 
 #include "app/AppState.h"
 #include "app/EngineQueryService.h"
+#include "app/FilterWiring.h"
 #include "app/ParserPoolLoadView.h"
 #include "engine/TgameUDP1.h"
 #include "filters/FilterStore.h"
@@ -121,6 +122,13 @@ bool ProgramWiring::start()
     startup.autoRefreshSeconds = m_settings->integer(SettingKey::VX_AUTOREFRESH);
     startup.clearListOnLanQuery = m_settings->boolean(SettingKey::VX_CLEARLIST);
     startup.quickToolsText = m_settings->string(SettingKey::VX_QUICKTOOLSIP);
+    FilterWiring::Parts filterParts;
+    filterParts.settings = m_settings;
+    filterParts.installDir = m_installDir;
+    filterParts.pool = [this] { return m_pool.get(); };
+    filterParts.queueLength = [this] { return m_query ? m_query->queueLength() : 0; };
+    filterParts.message = m_options.message;
+    m_filters = std::make_unique<FilterWiring>(std::move(filterParts));
     startup.listModelCreated = [this](TForm1 &w) { onListModelCreated(w); };
     startup.createEngine = [this](int udpBase, int adapter) -> QueryService * {
         return createEngine(udpBase, adapter);
@@ -195,7 +203,8 @@ void ProgramWiring::createJoinWindow()
     m_joinSender = std::make_unique<EngineJoinSender<TgameUDP1>>(*m_engine);
     m_launcher = std::make_unique<GameLauncher>(*m_settings, m_games, m_installDir);
     m_antiCheat = std::make_unique<ProcAntiCheatClient>(*m_settings);
-    m_joinForm = std::make_unique<Tjoinform>(*m_joinSender, *m_settings, m_games, *m_launcher, *m_antiCheat);
+    m_joinForm = std::make_unique<Tjoinform>(*m_joinSender, *m_settings, m_games, *m_launcher, *m_antiCheat,
+                                             m_filters ? m_filters->joinFilterSource() : nullptr);
     m_joinForm->setTrayIcon(m_window->trayIcon());
     m_joinForm->setUseSkinnedWindows(!m_window->primaryOptions().plainWindows);
     TForm1 *window = m_window.get();
@@ -346,9 +355,10 @@ void ProgramWiring::buildDatabases()
                                             "restore gamelist.txt in the installation folder"));
     };
     recovery.quit = [this] { m_quitRequested = true; };
-    if (m_installDir.isEmpty())
-        return;
-    m_games.replace(GameListLoader::loadInstalled(m_installDir, recovery));
+    if (!m_installDir.isEmpty())
+        m_games.replace(GameListLoader::loadInstalled(m_installDir, recovery));
+    if (m_form && m_filters)
+        m_filters->attach(*m_form);
 }
 
 void ProgramWiring::activateInterfaces()
@@ -356,51 +366,13 @@ void ProgramWiring::activateInterfaces()
     if (m_quitRequested)
         return;
     // The last selected filter, or "No-Filter" when its file has gone.
-    const QString last = m_settings->string(SettingKey::lastfilter);
-    if (last.isEmpty() || !selectFilter(last))
-        selectFilter(QString::fromLatin1(kNoFilterName));
+    if (m_filters)
+        m_filters->restoreLastFilter();
 }
 
 bool ProgramWiring::selectFilter(const QString &name)
 {
-    QString script;
-    if (name != QLatin1String(kNoFilterName)) {
-        if (m_installDir.isEmpty())
-            return false;
-        const FilterStore store(m_installDir);
-        if (!store.exists(name))
-            return false;
-        QString error;
-        const std::optional<QString> text = store.load(name, &error);
-        if (!text) {
-            debugLog(LevelAlert, error);
-            return false;
-        }
-        script = *text;
-    }
-    if (debugMode())
-        debugLog(LevelVerbose, QStringLiteral("Loading Filter..."));
-    m_settings->setString(SettingKey::lastfilter, name);
-
-    // The list re-files servers on the GUI thread with its own compiled copy;
-    // each parser thread compiles another from the same text.
-    ServerListModel *model = m_form ? m_form->serverListModel() : nullptr;
-    std::shared_ptr<ServerFilter> guiFilter;
-    QString error;
-    if (std::unique_ptr<ServerFilter> compiled = m_compiler->compile(name, script, &error))
-        guiFilter = std::move(compiled);
-    else
-        debugLog(LevelAlert, QStringLiteral("Warning : The currently selected filter is invalid."));
-    if (m_pool)
-        m_pool->setFilter(name, script);
-    if (model) {
-        model->setFilterName(name);
-        if (guiFilter)
-            model->setFilterCheck([guiFilter](const Tserverdata &s) { return guiFilter->doFilter(s); });
-        else
-            model->setFilterCheck({});
-    }
-    return true;
+    return m_filters && m_filters->select(name);
 }
 
 void ProgramWiring::closeEngine()

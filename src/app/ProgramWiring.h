@@ -21,6 +21,7 @@ class Tjoinform;
 template <typename Engine> class EngineJoinSender;
 class DebugLogFile;
 class EngineQueryService;
+class FilterWiring;
 class ErrorReporter;
 class ParserPool;
 class ParserPoolLoadView;
@@ -46,6 +47,8 @@ public:
         QStringList arguments; // without the program name
         // The answer to a corrupt "gamelist.txt"; unset: a message box asks.
         std::function<CorruptGameListChoice(const QString &message)> askCorruptGameList;
+        // Filter messages ("... filter is invalid"); unset: message boxes.
+        std::function<void(const QString &text)> message;
     };
 
     explicit ProgramWiring(Options options, QObject *parent = nullptr);
@@ -65,6 +68,7 @@ public:
     Tjoinform *joinForm() const { return m_joinForm.get(); }
     MasterMenu *masterMenu() const { return m_masterMenu.get(); }
     MenuCommandRunner *menuRunner() const { return m_runner.get(); }
+    FilterWiring *filters() const { return m_filters.get(); }
     // Closes the program the way closing its window does.
     void close();
 
@@ -94,6 +98,8 @@ private:
     std::unique_ptr<ErrorReporter> m_errors;
     GameListHolder m_games;
     std::unique_ptr<ScriptFilterCompiler> m_compiler;
+    // Before the window and the join window: both call into it.
+    std::unique_ptr<FilterWiring> m_filters;
 
     // Declared before the window: the window goes first, and its close
     // stops the pool and the engine while the list still exists.

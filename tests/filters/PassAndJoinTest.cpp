@@ -3,7 +3,7 @@
 
 #include "filters/FilterListPass.h"
 #include "filters/FilterTestCompile.h"
-#include "filters/JoinFilter.h"
+#include "filters/ScriptJoinFilterSource.h"
 #include "filters/ScriptFilterCompiler.h"
 #include "services/DebugLog.h"
 
@@ -141,39 +141,44 @@ TEST(FilterListPass, OneFailingServerDoesNotStopThePass)
     EXPECT_TRUE(report.firstRuntimeError.message.contains(QLatin1String("Division by zero")));
 }
 
-TEST(JoinFilter, KeepsCommandLineValuesAcrossJoins)
+TEST(ScriptJoinFilterSource, CompilesTheActiveTextAtEachShowing)
 {
-    const QString script =
-        filterUnit(QStringLiteral("  if map = 'oasago2' then VX_commandline := '+set a 1';\n"
-                                  "  if ping > 100 then VX_commandline_append := '+connect_slow';\n"
-                                  "  result := ping < 0;"));
-    JoinFilter join(script);
-    ASSERT_TRUE(join.isActive());
-    JoinCommandLine kept;
-    join.evaluate(withPing(200), &kept);
-    EXPECT_EQ(kept.commandline, QStringLiteral("+set a 1"));
-    EXPECT_EQ(kept.append, QStringLiteral("+connect_slow"));
-    // A later join that assigns nothing keeps the earlier values.
+    QString active = filterUnit(QStringLiteral("  if map = 'oasago2' then VX_commandline := '+set a 1';\n"
+                                               "  if ping > 100 then VX_commandline_append := '+connect_slow';\n"
+                                               "  result := ping < 0;"));
+    ScriptJoinFilterSource source([&active] { return active; });
+    auto filter = source.compileActive();
+    ASSERT_TRUE(filter);
+    JoinFilterOutcome outcome = filter->run(withPing(200));
+    EXPECT_EQ(outcome.commandline, QStringLiteral("+set a 1"));
+    EXPECT_EQ(outcome.commandlineAppend, QStringLiteral("+connect_slow"));
+    // A run that assigns nothing says so: the join window keeps older values.
     Tserverdata other = withPing(20);
     other.map = "q3dm17";
-    join.evaluate(other, &kept);
-    EXPECT_EQ(kept.commandline, QStringLiteral("+set a 1"));
-    EXPECT_EQ(kept.append, QStringLiteral("+connect_slow"));
+    outcome = filter->run(other);
+    EXPECT_FALSE(outcome.commandline.has_value());
+    EXPECT_FALSE(outcome.commandlineAppend.has_value());
+
+    // The next showing compiles whatever the text is by then.
+    active = filterUnit(QStringLiteral("  VX_commandline_append := '+b'; result := true;"));
+    filter = source.compileActive();
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter->run(other).commandlineAppend, QStringLiteral("+b"));
 }
 
-TEST(JoinFilter, ValuesBeforeAnErrorCountAndBadScriptsDoNothing)
+TEST(ScriptJoinFilterSource, ValuesBeforeAnErrorCountAndBadScriptsGiveNoFilter)
 {
-    JoinFilter join(filterUnit(QStringLiteral("  VX_commandline := 'x'; result := StrToInt('bad') > 0;")));
-    JoinCommandLine kept;
-    join.evaluate(test::sampleServer(), &kept);
-    EXPECT_EQ(kept.commandline, QStringLiteral("x"));
+    QString active = filterUnit(QStringLiteral("  VX_commandline := 'x'; result := StrToInt('bad') > 0;"));
+    ScriptJoinFilterSource source([&active] { return active; });
+    auto filter = source.compileActive();
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter->run(test::sampleServer()).commandline, QStringLiteral("x"));
 
-    JoinFilter broken(QStringLiteral("unit U; begin"));
-    EXPECT_FALSE(broken.isActive());
-    JoinCommandLine untouched{QStringLiteral("keep"), QString()};
-    broken.evaluate(test::sampleServer(), &untouched);
-    EXPECT_EQ(untouched.commandline, QStringLiteral("keep"));
-    EXPECT_FALSE(JoinFilter(QString()).isActive());
+    active = QStringLiteral("unit U; begin");
+    EXPECT_EQ(source.compileActive(), nullptr);
+    active = QStringLiteral("  \n ");
+    EXPECT_EQ(source.compileActive(), nullptr);
+    EXPECT_EQ(ScriptJoinFilterSource({}).compileActive(), nullptr);
 }
 
 TEST(FilterTestCompile, TestRecordAndResultLine)

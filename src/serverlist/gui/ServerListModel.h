@@ -78,6 +78,12 @@ public:
     // the front of a category when anchor is a category row.
     enum class DropPosition { Before, After };
     void moveServerNodes(const std::vector<Node *> &nodes, Node *anchor, DropPosition position);
+    // The whole-list filter pass's moves: each node of toFiltered in turn
+    // becomes the first child of the filtered category, then each of
+    // toUnfiltered of the unfiltered one; repaint rows only redraw. One
+    // layout change for all of it, so selection and current row follow.
+    void refileServerNodes(const std::vector<Node *> &toFiltered, const std::vector<Node *> &toUnfiltered,
+                           const std::vector<Node *> &repaint);
 
     // Lookups
     Node *nodeFromIndex(const QModelIndex &index) const;

@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Filters in the running program: the list re-filed when the selected filter
+// changes and after a list loads, and the join-time filter's VX_commandline
+// reaching a stand-in game's arguments. Fake Quake 3 servers on loopback.
+#include "app/EngineQueryService.h"
+#include "app/FilterWiring.h"
+#include "app/ProgramWiring.h"
+#include "filters/gui/FilterMenu.h"
+#include "join/gui/Tjoinform.h"
+#include "serverlist/gui/ServerListModel.h"
+#include "serverlist/gui/ServerListView.h"
+#include "serverlist/gui/TServers.h"
+#include "services/DebugLog.h"
+#include "services/InstallDir.h"
+#include "services/Settings.h"
+#include "support/TestData.h"
+#include "ui/TForm1.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QNetworkDatagram>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+
+namespace vantix {
+namespace {
+
+// Answers "getstatus" with the captured OpenArena reply under another name.
+class StatusServer
+{
+public:
+    explicit StatusServer(const QByteArray &hostname)
+    {
+        QByteArray reply = test::readData(QStringLiteral("captures/oa-getstatus.bin"));
+        const QByteArray oldName = "\\sv_hostname\\^1Peer ^3OA ^727960\\";
+        const qsizetype at = reply.indexOf(oldName);
+        if (at >= 0)
+            reply.replace(at, oldName.size(), "\\sv_hostname\\" + hostname + "\\");
+        m_reply = reply;
+        m_socket.bind(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_socket, &QUdpSocket::readyRead, &m_socket, [this] {
+            while (m_socket.hasPendingDatagrams()) {
+                const QNetworkDatagram d = m_socket.receiveDatagram();
+                if (d.data().contains("getstatus"))
+                    m_socket.writeDatagram(m_reply, d.senderAddress(), quint16(d.senderPort()));
+            }
+        });
+    }
+    int port() const { return m_socket.localPort(); }
+    bool valid() const { return !m_reply.isEmpty() && m_socket.state() == QAbstractSocket::BoundState; }
+
+private:
+    QUdpSocket m_socket;
+    QByteArray m_reply;
+};
+
+int freeBasePort()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress::AnyIPv4, 0))
+            continue;
+        const int base = probe.localPort();
+        probe.close();
+        if (base < 1024 || base > 65500)
+            continue;
+        std::vector<std::unique_ptr<QUdpSocket>> held;
+        bool ok = true;
+        for (int i = 0; i < 4 && ok; ++i) {
+            held.push_back(std::make_unique<QUdpSocket>());
+            ok = held.back()->bind(QHostAddress::AnyIPv4, quint16(base + i));
+        }
+        if (ok)
+            return base;
+    }
+    return 0;
+}
+
+QString filterUnit(const QString &body)
+{
+    return QStringLiteral("unit FilterServerlist;\r\n  function DoFilter: boolean;\r\n  begin\r\n") + body +
+           QStringLiteral("\r\n  end;\r\nend.\r\n");
+}
+
+class FilterProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        installDir = m_dir.path() + QStringLiteral("/install");
+        ASSERT_TRUE(QDir().mkpath(installDir));
+        Settings::installInstance(Settings::openDirectory(m_dir.path() + QStringLiteral("/settings"), true));
+        Settings::instance().setString(SettingKey::installdir, installDir);
+        QFile::copy(InstallDir::shippedDataDir() + QStringLiteral("/gamelist.txt"),
+                    installDir + QStringLiteral("/gamelist.txt"));
+    }
+
+    std::unique_ptr<ProgramWiring> startProgram()
+    {
+        const int base = freeBasePort();
+        if (base == 0)
+            return nullptr;
+        ProgramWiring::Options options;
+        options.arguments = {QStringLiteral("-udpbase"), QString::number(base), QStringLiteral("-network_interface"),
+                             QStringLiteral("-1"), QStringLiteral("-notimers")};
+        options.message = [this](const QString &text) { messages << text; };
+        auto wiring = std::make_unique<ProgramWiring>(options);
+        if (!wiring->start())
+            return nullptr;
+        wiring->window()->lastFormCreated();
+        wiring->window()->servers()->setHoldoffTicks(0);
+        return wiring;
+    }
+
+    void writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(installDir + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    // Both servers answered and the send queue drained.
+    static bool answered(ProgramWiring &wiring, const std::vector<int> &ports)
+    {
+        ServerListModel *model = wiring.window()->serverListModel();
+        model->flushUpdates();
+        for (int port : ports) {
+            const auto *node = model->find_server_node("127.0.0.1", port);
+            if (!node || !node->data.server->answered())
+                return false;
+        }
+        return wiring.queryService()->queueLength() == 0;
+    }
+
+    static ServerCategory categoryOf(ProgramWiring &wiring, int port)
+    {
+        const auto *node = wiring.window()->serverListModel()->find_server_node("127.0.0.1", port);
+        return node ? ServerListModel::categoryOf(node) : ServerCategory::NotQueried;
+    }
+
+    QString installDir;
+    QStringList messages;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+const QByteArray kBravoOnly = filterUnit(QStringLiteral("    result := pos('Bravo', hostname) > 0;")).toLatin1();
+
+TEST_F(FilterProgramTest, SelectingAFilterRefilesTheListAndKeepsTheCurrentServer)
+{
+    auto wiring = startProgram();
+    ASSERT_TRUE(wiring);
+    TForm1 *window = wiring->window();
+    StatusServer alpha("Loopback Alpha"), bravo("Loopback Bravo");
+    ASSERT_TRUE(alpha.valid() && bravo.valid());
+    ASSERT_NE(window->servers()->add_singleserver(QStringLiteral("127.0.0.1"), alpha.port()), nullptr);
+    ASSERT_NE(window->servers()->add_singleserver(QStringLiteral("127.0.0.1"), bravo.port()), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered(*wiring, {alpha.port(), bravo.port()}); }, 10000));
+    EXPECT_EQ(categoryOf(*wiring, alpha.port()), ServerCategory::Filtered);
+    EXPECT_EQ(categoryOf(*wiring, bravo.port()), ServerCategory::Filtered);
+
+    ServerListModel *model = window->serverListModel();
+    window->serverList()->setCurrentIndex(model->indexForNode(model->find_server_node("127.0.0.1", alpha.port())));
+    window->servers()->set_current_server("127.0.0.1", alpha.port());
+
+    writeFile(QStringLiteral("Bravo only.flt"), kBravoOnly);
+    FilterMenu *menu = wiring->filters()->menu();
+    ASSERT_NE(menu, nullptr);
+    menu->build_filter_list();
+    ASSERT_TRUE(wiring->selectFilter(QStringLiteral("Bravo only")));
+    // Re-filed at once, by the whole-list pass, not by later replies.
+    EXPECT_EQ(categoryOf(*wiring, alpha.port()), ServerCategory::Unfiltered);
+    EXPECT_EQ(categoryOf(*wiring, bravo.port()), ServerCategory::Filtered);
+    ASSERT_TRUE(wiring->filters()->lastPass().has_value());
+    EXPECT_EQ(wiring->filters()->lastPass()->evaluated, 2);
+    EXPECT_EQ(menu->selector()->currentText(), QStringLiteral("Bravo only"));
+    EXPECT_EQ(model->filterName(), QStringLiteral("Bravo only"));
+    EXPECT_EQ(Settings::instance().string(SettingKey::lastfilter), QStringLiteral("Bravo only"));
+    // The current row and server moved with their server.
+    const auto *current = model->nodeFromIndex(window->serverList()->currentIndex());
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->data.server->port, alpha.port());
+    ASSERT_NE(window->servers()->currentServer(), nullptr);
+    EXPECT_EQ(window->servers()->currentServer()->port, alpha.port());
+
+    // F6 on an unchanged filter moves nothing; "No-Filter" files everything as filtered.
+    menu->action("filter_menu_refilter")->trigger();
+    EXPECT_TRUE(wiring->filters()->lastPass()->toFiltered.empty());
+    EXPECT_TRUE(wiring->filters()->lastPass()->toUnfiltered.empty());
+    ASSERT_TRUE(wiring->selectFilter(QStringLiteral("No-Filter")));
+    EXPECT_EQ(categoryOf(*wiring, alpha.port()), ServerCategory::Filtered);
+    EXPECT_TRUE(messages.isEmpty());
+    wiring->close();
+}
+
+TEST_F(FilterProgramTest, ALoadedListIsRefiledByTheSelectedFilter)
+{
+    StatusServer alpha("Loopback Alpha"), bravo("Loopback Bravo");
+    ASSERT_TRUE(alpha.valid() && bravo.valid());
+    {
+        // First run without a filter: both answer, both filtered, and the
+        // list is saved when the program closes.
+        auto wiring = startProgram();
+        ASSERT_TRUE(wiring);
+        wiring->window()->servers()->add_singleserver(QStringLiteral("127.0.0.1"), alpha.port());
+        wiring->window()->servers()->add_singleserver(QStringLiteral("127.0.0.1"), bravo.port());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered(*wiring, {alpha.port(), bravo.port()}); }, 10000));
+        EXPECT_EQ(categoryOf(*wiring, alpha.port()), ServerCategory::Filtered);
+        wiring->close();
+    }
+    writeFile(QStringLiteral("Bravo only.flt"), kBravoOnly);
+    Settings::instance().setString(SettingKey::lastfilter, QStringLiteral("Bravo only"));
+
+    // Second run: the saved list loads with both servers filtered; the pass
+    // after the load moves Alpha out without asking either server anything.
+    auto wiring = startProgram();
+    ASSERT_TRUE(wiring);
+    EXPECT_EQ(wiring->filters()->active().name(), QStringLiteral("Bravo only"));
+    ASSERT_TRUE(wiring->filters()->lastPass().has_value());
+    EXPECT_EQ(wiring->filters()->lastPass()->status, FilterPassReport::Status::Done);
+    EXPECT_EQ(categoryOf(*wiring, alpha.port()), ServerCategory::Unfiltered);
+    EXPECT_EQ(categoryOf(*wiring, bravo.port()), ServerCategory::Filtered);
+    wiring->close();
+}
+
+TEST_F(FilterProgramTest, JoinTimeFilterArgumentsReachTheLaunchedGame)
+{
+    // One game, a stand-in that records its arguments.
+    const QString record = installDir + QStringLiteral("/record");
+    const QString exe = installDir + QStringLiteral("/ioquake3");
+    writeFile(QStringLiteral("ioquake3"), "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                              record.toLocal8Bit() + ".tmp'\nmv '" + record.toLocal8Bit() +
+                                              ".tmp' '" + record.toLocal8Bit() + "'\n");
+    QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QList<QByteArray> fields{"Quake 3", "Q3", "", "1", "2", "exe_q3", "par_q3", "",
+                             ",27960,", "",   "", "",  "",  "",       "",       ""};
+    writeFile(QStringLiteral("gamelist.txt"), fields.join(char(0xFF)) + "\n");
+    Settings::instance().setRawString(QStringLiteral("exe_q3"), exe);
+    writeFile(QStringLiteral("Launch args.flt"),
+              filterUnit(QStringLiteral("    VX_commandline := '+set fs_game ' + modtype;\r\n"
+                                        "    VX_commandline_append := '+set cl_ping ' + IntToStr(actplayers);\r\n"
+                                        "    result := false;"))
+                  .toLatin1());
+    Settings::instance().setString(SettingKey::lastfilter, QStringLiteral("Launch args"));
+
+    auto wiring = startProgram();
+    ASSERT_TRUE(wiring);
+    TForm1 *window = wiring->window();
+    StatusServer server("Loopback Join");
+    ASSERT_TRUE(server.valid());
+    window->servers()->add_singleserver(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered(*wiring, {server.port()}); }, 10000));
+    // The filter sends it to unfiltered; joining does not care.
+    EXPECT_EQ(categoryOf(*wiring, server.port()), ServerCategory::Unfiltered);
+    // "No-Filter" keeps the text, and the join window still runs it.
+    ASSERT_TRUE(wiring->selectFilter(QStringLiteral("No-Filter")));
+
+    window->servers()->set_current_server("127.0.0.1", server.port());
+    QAction *join = nullptr;
+    for (QAction *a : window->serverList()->contextMenu()->actions())
+        if (a->objectName() == QStringLiteral("serverlist_popup_join"))
+            join = a;
+    ASSERT_NE(join, nullptr);
+    join->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 10000)) << wiring->joinForm()->logText().toStdString();
+    QFile f(record);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList args = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(args.size(), 7) << args.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(args.mid(0, 3), (QStringList{"+set", "fs_game", "baseoa"}));
+    EXPECT_EQ(args.mid(args.size() - 3), (QStringList{"+set", "cl_ping", "3"}));
+    const qsizetype connect = args.indexOf(QStringLiteral("+connect"));
+    ASSERT_GE(connect, 3);
+    EXPECT_EQ(args.at(connect + 1), QStringLiteral("127.0.0.1:") + QString::number(server.port()));
+    wiring->close();
+}
+
+} // namespace
+} // namespace vantix
