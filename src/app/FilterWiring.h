@@ -5,6 +5,7 @@
 #include "filters/FilterListPass.h"
 #include "filters/ScriptFilterCompiler.h"
 #include "filters/ScriptJoinFilterSource.h"
+#include "filters/gui/FilterMenu.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,7 +13,6 @@
 
 namespace vantix {
 
-class FilterMenu;
 class ParserPool;
 class Settings;
 class TForm1;

@@ -256,8 +256,7 @@ TEST_F(FilterProgramTest, JoinTimeFilterArgumentsReachTheLaunchedGame)
     ASSERT_TRUE(server.valid());
     window->servers()->add_singleserver(QStringLiteral("127.0.0.1"), server.port());
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered(*wiring, {server.port()}); }, 10000));
-    // The filter sends it to unfiltered; joining does not care.
-    EXPECT_EQ(categoryOf(*wiring, server.port()), ServerCategory::Unfiltered);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
     // "No-Filter" keeps the text, and the join window still runs it.
     ASSERT_TRUE(wiring->selectFilter(QStringLiteral("No-Filter")));
 

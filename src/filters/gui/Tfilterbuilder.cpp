@@ -56,11 +56,11 @@ Tfilterbuilder::Tfilterbuilder(QWidget *parent)
     row1->addStretch();
     row1->addWidget(okButton);
     row1->addWidget(cancelButton);
-    auto *row2 = new QHBoxLayout;
-    row2->addWidget(helpButton);
-    row2->addWidget(webButton);
     layout->addLayout(row1);
-    layout->addLayout(row2);
+    // One per line: side by side the two long captions would make the
+    // window wider than its 600 pixels.
+    layout->addWidget(helpButton);
+    layout->addWidget(webButton);
 
     connect(testButton, &QPushButton::clicked, this, [this] { testCompile(); });
     connect(defaultButton, &QPushButton::clicked, this, [this] {
