@@ -11,7 +11,7 @@
 #include "serverlist/gui/ServerListTabs.h"
 #include "serverlist/gui/ServerListView.h"
 #include "serverlist/gui/TServers.h"
-#include "services/DebugLog.h"
+#include "services/StartupLog.h"
 #include "ui/TForm1.h"
 
 namespace vantix {
@@ -31,7 +31,7 @@ FilterWiring::~FilterWiring()
 void FilterWiring::attach(TForm1 &window)
 {
     m_window = &window;
-    debugLog(LevelMilestone, QStringLiteral("Building Filter/Serverlist menu"));
+    StartupLog::BuildingFilterMenu.write();
     FilterMenu::Parts parts;
     parts.window = &window;
     parts.dialog = window.dialog();

@@ -6,7 +6,6 @@
 #include "app/FilterWiring.h"
 #include "app/ParserPoolLoadView.h"
 #include "engine/TgameUDP1.h"
-#include "filters/FilterStore.h"
 #include "filters/ScriptFilterCompiler.h"
 #include "join/GameLauncher.h"
 #include "join/JoinAdapters.h"

@@ -106,8 +106,9 @@ protected:
         if (base == 0)
             return nullptr;
         ProgramWiring::Options options;
-        options.arguments = {QStringLiteral("-udpbase"), QString::number(base), QStringLiteral("-network_interface"),
-                             QStringLiteral("-1"), QStringLiteral("-notimers")};
+        options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
+                             QStringLiteral("-network_interface"), QStringLiteral("-1"),
+                             QStringLiteral("-notimers")};
         options.message = [this](const QString &text) { messages << text; };
         auto wiring = std::make_unique<ProgramWiring>(options);
         if (!wiring->start())
@@ -150,7 +151,8 @@ private:
     QTemporaryDir m_dir;
 };
 
-const QByteArray kBravoOnly = filterUnit(QStringLiteral("    result := pos('Bravo', hostname) > 0;")).toLatin1();
+const QByteArray kBravoOnly =
+    filterUnit(QStringLiteral("    result := pos('Bravo', hostname) > 0;")).toLatin1();
 
 TEST_F(FilterProgramTest, SelectingAFilterRefilesTheListAndKeepsTheCurrentServer)
 {
@@ -166,7 +168,8 @@ TEST_F(FilterProgramTest, SelectingAFilterRefilesTheListAndKeepsTheCurrentServer
     EXPECT_EQ(categoryOf(*wiring, bravo.port()), ServerCategory::Filtered);
 
     ServerListModel *model = window->serverListModel();
-    window->serverList()->setCurrentIndex(model->indexForNode(model->find_server_node("127.0.0.1", alpha.port())));
+    window->serverList()->setCurrentIndex(
+        model->indexForNode(model->find_server_node("127.0.0.1", alpha.port())));
     window->servers()->set_current_server("127.0.0.1", alpha.port());
 
     writeFile(QStringLiteral("Bravo only.flt"), kBravoOnly);
@@ -242,11 +245,12 @@ TEST_F(FilterProgramTest, JoinTimeFilterArgumentsReachTheLaunchedGame)
                              ",27960,", "",   "", "",  "",  "",       "",       ""};
     writeFile(QStringLiteral("gamelist.txt"), fields.join(char(0xFF)) + "\n");
     Settings::instance().setRawString(QStringLiteral("exe_q3"), exe);
-    writeFile(QStringLiteral("Launch args.flt"),
-              filterUnit(QStringLiteral("    VX_commandline := '+set fs_game ' + modtype;\r\n"
-                                        "    VX_commandline_append := '+set cl_ping ' + IntToStr(actplayers);\r\n"
-                                        "    result := false;"))
-                  .toLatin1());
+    writeFile(
+        QStringLiteral("Launch args.flt"),
+        filterUnit(QStringLiteral("    VX_commandline := '+set fs_game ' + modtype;\r\n"
+                                  "    VX_commandline_append := '+set cl_ping ' + IntToStr(actplayers);\r\n"
+                                  "    result := false;"))
+            .toLatin1());
     Settings::instance().setString(SettingKey::lastfilter, QStringLiteral("Launch args"));
 
     auto wiring = startProgram();
@@ -267,7 +271,8 @@ TEST_F(FilterProgramTest, JoinTimeFilterArgumentsReachTheLaunchedGame)
             join = a;
     ASSERT_NE(join, nullptr);
     join->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 10000)) << wiring->joinForm()->logText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 10000))
+        << wiring->joinForm()->logText().toStdString();
     QFile f(record);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList args = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -13,21 +13,21 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QGuiApplication>
-#include <QMenu>
-#include <QTreeWidget>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace vantix;
@@ -170,8 +170,9 @@ TEST(FilterMenu, FileGoneFallsBackToNoFilter)
                               [&](int, const QString &t) { lines.push_back(t); });
     r.menu->activate(); // the selector's change event with the old name
     QObject::disconnect(c);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), QStringLiteral("Filter file does not exist - rebuilding")),
-              lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), QStringLiteral("Filter file does not exist - rebuilding")),
+        lines.end());
     EXPECT_EQ(items(r.menu->selector()), QStringList{"No-Filter"});
     EXPECT_EQ(r.active.name(), QStringLiteral("No-Filter"));
     EXPECT_EQ(r.activations.last().first, QStringLiteral("No-Filter"));
@@ -302,9 +303,10 @@ TEST(Tfilterbuilder, CompileErrorShowsLineAndColumnAndKeepsTheWindowOpen)
     r.menu->editCurrent();
     Tfilterbuilder *b = r.menu->builder();
     // Line 5, the stray "then" at column 20.
-    const QString broken = QStringLiteral("unit FilterServerlist;\n  function DoFilter: boolean;\n  begin\n"
-                                          "    result := false;\n    if ping < 100 then then result := true;\n"
-                                          "  end;\nend.\n");
+    const QString broken =
+        QStringLiteral("unit FilterServerlist;\n  function DoFilter: boolean;\n  begin\n"
+                       "    result := false;\n    if ping < 100 then then result := true;\n"
+                       "  end;\nend.\n");
     b->setText(broken);
     EXPECT_FALSE(b->testCompile());
     const QString last = b->result()->document()->lastBlock().text();
@@ -319,7 +321,8 @@ TEST(Tfilterbuilder, CompileErrorShowsLineAndColumnAndKeepsTheWindowOpen)
     b->pressOk();
     EXPECT_TRUE(b->isVisible());
     EXPECT_EQ(accepted.count(), 0);
-    EXPECT_EQ(r.messages.last(), QStringLiteral("Filter does not compile - Please fix it or cancel this edit"));
+    EXPECT_EQ(r.messages.last(),
+              QStringLiteral("Filter does not compile - Please fix it or cancel this edit"));
     EXPECT_EQ(readText(r.path("Low ping.flt")), kLowPing);
 
     // A run-time fault on the test record is an error too.
@@ -355,7 +358,8 @@ TEST(Tfilterbuilder, DefaultFilterAsksFirst)
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("Default Filter (ping < 100)"));
     button->click();
-    EXPECT_EQ(asked, QStringList{QStringLiteral("Are you sure you want to discard changes and revert to defaults?")});
+    EXPECT_EQ(asked, QStringList{
+                         QStringLiteral("Are you sure you want to discard changes and revert to defaults?")});
     EXPECT_EQ(b.text(), QStringLiteral("unit FilterServerlist;"));
     yes = true;
     button->click();
@@ -400,7 +404,8 @@ TEST(QuickFilterActions, ServerAndRuleCommandsSaveAndSelectFilters)
         EXPECT_EQ(r.menu->currentName(), row.name) << row.action;
         EXPECT_TRUE(QFile::exists(r.path(row.name + QStringLiteral(".flt")))) << row.action;
     }
-    EXPECT_EQ(r.active.text(), QuickFilters::game(false, QStringLiteral("HL"), QStringLiteral("cstrike")).text);
+    EXPECT_EQ(r.active.text(),
+              QuickFilters::game(false, QStringLiteral("HL"), QStringLiteral("cstrike")).text);
 
     auto *rate = new QTreeWidgetItem(&rules, QStringList{"1", "sv_maxrate", "20000"});
     new QTreeWidgetItem(&rules, QStringList{"2", "g_motd", "hello there"});
@@ -414,5 +419,6 @@ TEST(QuickFilterActions, ServerAndRuleCommandsSaveAndSelectFilters)
     quick.copyRules(false);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("sv_maxrate = 20000\n"));
     quick.action("rulelist_popup_copyall")->trigger();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("sv_maxrate = 20000\ng_motd = hello there\n"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("sv_maxrate = 20000\ng_motd = hello there\n"));
 }

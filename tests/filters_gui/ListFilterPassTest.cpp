@@ -50,8 +50,9 @@ struct List
         model.add_server_node(ServerCategory::Unfiltered, server("fast2", 3, 40));
         model.add_server_node(ServerCategory::Unfiltered, server("slow2", 4, 500));
         model.add_server_node(ServerCategory::Filtered, server("fast3", 5, 60));
-        model.add_server_node(ServerCategory::NotQueried, std::make_unique<Tserverdata>(
-                                                             Tserverdata::masterPlaceholder("10.0.0.1", 27960, "Q3")));
+        model.add_server_node(
+            ServerCategory::NotQueried,
+            std::make_unique<Tserverdata>(Tserverdata::masterPlaceholder("10.0.0.1", 27960, "Q3")));
     }
 };
 
@@ -99,10 +100,16 @@ TEST(ListFilterPass, NoFilterBusyQueueAndBrokenFilter)
         QStringList filtered;
     };
     const QList<Row> rows = {
-        {"No-Filter", QStringLiteral("not even pascal"), false, FilterPassReport::Status::Done,
+        {"No-Filter",
+         QStringLiteral("not even pascal"),
+         false,
+         FilterPassReport::Status::Done,
          {"slow2", "fast2", "fast1", "slow1", "fast3"}},
         {"Low ping", kLowPing, true, FilterPassReport::Status::QueueBusy, {"fast1", "slow1", "fast3"}},
-        {"Broken", unit(QStringLiteral("    result := ;")), false, FilterPassReport::Status::CompileFailed,
+        {"Broken",
+         unit(QStringLiteral("    result := ;")),
+         false,
+         FilterPassReport::Status::CompileFailed,
          {"fast1", "slow1", "fast3"}},
     };
     for (const Row &row : rows) {
@@ -127,7 +134,8 @@ TEST(ListFilterPass, RunTimeErrorSendsThatServerToUnfilteredAndIsReported)
     EXPECT_EQ(names(l.model, ServerCategory::Unfiltered), (QStringList{"fast3", "fast2"}));
     EXPECT_EQ(names(l.model, ServerCategory::Filtered), (QStringList{"slow2", "fast1", "slow1"}));
     const bool reported = std::any_of(lines.begin(), lines.end(), [](const QString &t) {
-        return t.startsWith(QStringLiteral("Filter error on 1 server(s)")) && t.contains(QStringLiteral("Line 4"));
+        return t.startsWith(QStringLiteral("Filter error on 1 server(s)")) &&
+               t.contains(QStringLiteral("Line 4"));
     });
     EXPECT_TRUE(reported);
     EXPECT_NE(std::find(lines.begin(), lines.end(), QStringLiteral("Filter Finished.")), lines.end());

@@ -80,8 +80,10 @@ void FilterCodeEditor::paintGutter(QPaintEvent *event)
     const int width = m_gutter->width() - 4;
     while (block.isValid() && top <= event->rect().bottom()) {
         if (block.isVisible() && bottom >= event->rect().top()) {
-            painter.setPen(number + 1 == m_errorLine ? QColor(Qt::red) : palette().color(QPalette::PlaceholderText));
-            painter.drawText(0, top, width, fontMetrics().height(), Qt::AlignRight, QString::number(number + 1));
+            painter.setPen(number + 1 == m_errorLine ? QColor(Qt::red)
+                                                     : palette().color(QPalette::PlaceholderText));
+            painter.drawText(0, top, width, fontMetrics().height(), Qt::AlignRight,
+                             QString::number(number + 1));
         }
         block = block.next();
         top = bottom;

@@ -51,7 +51,8 @@ FilterMenu::FilterMenu(Parts parts, Hooks hooks, QObject *parent)
     add("filter_menu_rename", QStringLiteral("Rename Current Filter"), &FilterMenu::renameCurrent);
     add("filter_menu_delete", QStringLiteral("Delete Current Filter"), &FilterMenu::deleteCurrent);
     m_menu->addSeparator();
-    QAction *refilterAction = add("filter_menu_refilter", QStringLiteral("ReFilter this list (F6)"), &FilterMenu::refilter);
+    QAction *refilterAction =
+        add("filter_menu_refilter", QStringLiteral("ReFilter this list (F6)"), &FilterMenu::refilter);
     refilterAction->setShortcut(QKeySequence(Qt::Key_F6));
     refilterAction->setShortcutContext(Qt::WindowShortcut);
     connect(m_menu, &QMenu::aboutToShow, this, [this] {

@@ -43,7 +43,8 @@ void QuickFilterActions::addServerActions(QMenu *popup, CurrentServer current)
         sub->addAction(a);
         connect(a, &QAction::triggered, this, handler);
     };
-    add("serverlist_popup_filter_game", QStringLiteral("Servers with this Gametype"), [this] { gameFilter(true); });
+    add("serverlist_popup_filter_game", QStringLiteral("Servers with this Gametype"),
+        [this] { gameFilter(true); });
     add("serverlist_popup_filter_notgame", QStringLiteral("Servers not running this Gametype"),
         [this] { gameFilter(false); });
     add("serverlist_popup_filter_map", QStringLiteral("Servers with this map"), [this] { mapFilter(true); });

@@ -64,10 +64,12 @@ Tfilterbuilder::Tfilterbuilder(QWidget *parent)
 
     connect(testButton, &QPushButton::clicked, this, [this] { testCompile(); });
     connect(defaultButton, &QPushButton::clicked, this, [this] {
-        const QString question = QStringLiteral("Are you sure you want to discard changes and revert to defaults?");
-        const bool yes = m_confirm ? m_confirm(question)
-                                   : QMessageBox::question(this, QStringLiteral("Confirmation"), question,
-                                                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        const QString question =
+            QStringLiteral("Are you sure you want to discard changes and revert to defaults?");
+        const bool yes = m_confirm
+                             ? m_confirm(question)
+                             : QMessageBox::question(this, QStringLiteral("Confirmation"), question,
+                                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
         if (yes)
             revertToDefault();
     });
@@ -136,7 +138,8 @@ void Tfilterbuilder::pressOk()
         if (m_message)
             m_message(text);
         else {
-            auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vantix4"), text, QMessageBox::Ok, this);
+            auto *box =
+                new QMessageBox(QMessageBox::Warning, QStringLiteral("Vantix4"), text, QMessageBox::Ok, this);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();
         }
