@@ -56,7 +56,7 @@ void FilterWiring::attach(TForm1 &window)
         });
     }
     if (DetailPanels *panels = window.detailPanels())
-        quick->addRuleActions(panels->ruleList());
+        quick->addRuleActions(panels->ruleList(), [panels] { panels->refreshCurrent(); });
 }
 
 void FilterWiring::restoreLastFilter()

@@ -7,6 +7,7 @@
 #include "filters/gui/FilterMenu.h"
 #include "filters/gui/QuickFilterActions.h"
 #include "filters/gui/Tfilterbuilder.h"
+#include "serverlist/gui/RuleListPanel.h"
 #include "services/DebugLog.h"
 #include "services/Settings.h"
 #include "ui/Tdialog.h"
@@ -378,9 +379,9 @@ TEST(QuickFilterActions, ServerAndRuleCommandsSaveAndSelectFilters)
     const Tserverdata *current = nullptr;
     QuickFilterActions quick(*r.menu);
     quick.addServerActions(&popup, [&] { return current; });
-    QTreeWidget rules;
-    rules.setColumnCount(3);
-    quick.addRuleActions(&rules);
+    RuleListPanel rules;
+    int refills = 0;
+    quick.addRuleActions(&rules, [&] { ++refills; });
 
     // Nothing selected: nothing happens.
     quick.action("serverlist_popup_filter_map")->trigger();
@@ -407,8 +408,10 @@ TEST(QuickFilterActions, ServerAndRuleCommandsSaveAndSelectFilters)
     EXPECT_EQ(r.active.text(),
               QuickFilters::game(false, QStringLiteral("HL"), QStringLiteral("cstrike")).text);
 
-    auto *rate = new QTreeWidgetItem(&rules, QStringList{"1", "sv_maxrate", "20000"});
-    new QTreeWidgetItem(&rules, QStringList{"2", "g_motd", "hello there"});
+    rules.showRules({{"sv_maxrate", "20000"}, {"g_motd", "hello there"}});
+    QTreeWidgetItem *rate = rules.topLevelItem(0);
+    ASSERT_NE(rate, nullptr);
+    ASSERT_EQ(rate->text(1), QStringLiteral("sv_maxrate"));
     rules.setCurrentItem(rate);
     quick.action("rulelist_popup_filter_match")->trigger();
     EXPECT_EQ(r.menu->currentName(), QStringLiteral("RULE sv_maxrate is20000"));

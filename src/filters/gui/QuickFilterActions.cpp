@@ -3,13 +3,13 @@
 
 #include "filters/QuickFilters.h"
 #include "filters/gui/FilterMenu.h"
+#include "serverlist/gui/RuleListPanel.h"
 #include "services/DebugLog.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QTreeWidget>
 
 namespace vantix {
 
@@ -53,11 +53,12 @@ void QuickFilterActions::addServerActions(QMenu *popup, CurrentServer current)
     connect(popup, &QMenu::aboutToShow, sub, [this, sub] { sub->setEnabled(m_current && m_current()); });
 }
 
-void QuickFilterActions::addRuleActions(QTreeWidget *rules)
+void QuickFilterActions::addRuleActions(RuleListPanel *rules, std::function<void()> refill)
 {
     if (!rules)
         return;
     m_rules = rules;
+    m_refill = std::move(refill);
     auto add = [&](const char *name, const QString &text, auto handler) {
         QAction *a = make(rules, name, text);
         rules->addAction(a);
@@ -66,6 +67,7 @@ void QuickFilterActions::addRuleActions(QTreeWidget *rules)
     auto *separator = new QAction(rules);
     separator->setSeparator(true);
     rules->addAction(separator);
+    add("rulelist_popup_highlight", QStringLiteral("Highlight this rule"), [this] { highlightSelected(); });
     add("rulelist_popup_filter_match", QStringLiteral("Filter servers matching selected Rule/Value"),
         [this] { ruleFilter(true); });
     add("rulelist_popup_filter_nomatch", QStringLiteral("Filter servers that dont match selected Rule/Value"),
@@ -118,6 +120,28 @@ void QuickFilterActions::copyRules(bool all)
     }
     if (!lines.isEmpty())
         QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+void QuickFilterActions::highlightSelected()
+{
+    if (!m_rules)
+        return;
+    QByteArray keys;
+    for (const QByteArray &k : m_rules->highlights().keys())
+        keys += k + '\n';
+    bool added = false;
+    for (const QTreeWidgetItem *item : m_rules->selectedItems()) {
+        const QByteArray key = item->text(1).toLatin1();
+        if (key.isEmpty() || key.contains('\n') || m_rules->highlights().matches(key))
+            continue;
+        keys += key + '\n';
+        added = true;
+    }
+    if (!added)
+        return;
+    m_rules->setHighlights(RuleHighlights::fromText(keys));
+    if (m_refill)
+        m_refill();
 }
 
 } // namespace vantix

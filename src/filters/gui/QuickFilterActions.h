@@ -8,15 +8,15 @@
 
 class QAction;
 class QMenu;
-class QTreeWidget;
 
 namespace vantix {
 
 class FilterMenu;
+class RuleListPanel;
 
 // One-click filters from the server list's pop-up (game, map) and the rules
 // list's pop-up (rule and value), saved as new filters and selected; and the
-// rules list's copy commands.
+// rules list's highlight and copy commands.
 class QuickFilterActions : public QObject
 {
     Q_OBJECT
@@ -28,14 +28,18 @@ public:
     QuickFilterActions(FilterMenu &menu, QObject *parent = nullptr);
 
     void addServerActions(QMenu *popup, CurrentServer current);
-    // The rules list shows number, key and value in columns 0, 1 and 2.
-    void addRuleActions(QTreeWidget *rules);
+    // The rules list shows number, key and value in columns 0, 1 and 2;
+    // refill shows the current server's rules again.
+    void addRuleActions(RuleListPanel *rules, std::function<void()> refill);
 
     // The commands themselves (also for tests).
     void gameFilter(bool is);
     void mapFilter(bool is);
     void ruleFilter(bool matches);
     void copyRules(bool all);
+    // "Highlight this rule": the selected keys join the highlight list for
+    // this run ("ruleshighlight.txt" is not written).
+    void highlightSelected();
 
     QAction *action(const char *objectName) const;
 
@@ -44,7 +48,8 @@ private:
 
     FilterMenu &m_menu;
     CurrentServer m_current;
-    QTreeWidget *m_rules = nullptr;
+    RuleListPanel *m_rules = nullptr;
+    std::function<void()> m_refill;
     QList<QAction *> m_actions;
 };
 
