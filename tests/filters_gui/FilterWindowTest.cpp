@@ -317,6 +317,9 @@ TEST(Tfilterbuilder, CompileErrorShowsLineAndColumnAndKeepsTheWindowOpen)
     EXPECT_EQ(b->code()->textCursor().blockNumber(), 4);
     EXPECT_EQ(b->code()->textCursor().positionInBlock(), 23);
     EXPECT_EQ(b->code()->extraSelections().size(), 1);
+    // A picture for people to look at (not compared).
+    if (const QString shots = qEnvironmentVariable("VANTIX_SCREENSHOT_DIR"); !shots.isEmpty())
+        b->grab().save(shots + QStringLiteral("/filter-editor.png"));
 
     QSignalSpy accepted(b, &Tfilterbuilder::accepted);
     b->pressOk();
