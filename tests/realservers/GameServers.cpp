@@ -39,13 +39,13 @@ QString mvdsvMissing()
     return {};
 }
 
-RealServer::Prepare mvdsvLaunch(const QString &hostname, int maxClients, int maxSpectators)
+RealServer::Prepare mvdsvLaunch(const QByteArray &hostname, int maxClients, int maxSpectators)
 {
     return [=](const QString &folder, quint16 port) {
         writeFile(folder + QStringLiteral("/id1/maps/start.bsp"), fromStd(quake1Bsp("vantix test floor")));
         QDir().mkpath(folder + QStringLiteral("/ktx"));
         QFile::link(kKtxProgs, folder + QStringLiteral("/ktx/qwprogs.so"));
-        const QByteArray config = "hostname \"" + hostname.toUtf8() +
+        const QByteArray config = "hostname \"" + hostname +
                                   "\"\n"
                                   "sv_progtype 1\n"
                                   "sv_progsname qwprogs\n"

@@ -11,7 +11,8 @@ namespace vantix::test {
 
 // mvdsv (QuakeWorld) with the ktx game code, map "start".
 QString mvdsvMissing();
-RealServer::Prepare mvdsvLaunch(const QString &hostname, int maxClients, int maxSpectators);
+// hostname: raw bytes (QuakeWorld text is 8-bit).
+RealServer::Prepare mvdsvLaunch(const QByteArray &hostname, int maxClients, int maxSpectators);
 
 // ioq3ded (Quake 3, Debian's native baseq3 game module), map "floor".
 QString ioq3Missing();

@@ -50,6 +50,18 @@ QJsonArray shownPlayers(const QJsonObject &server)
     return out;
 }
 
+// With VANTIX_SAVE_LIVE_REPLIES=DIR the replies the live tests decode are
+// kept there (how tests/data/captures/live-*.bin were made).
+void keepReply(const char *name, const QByteArray &reply)
+{
+    const QString dir = qEnvironmentVariable("VANTIX_SAVE_LIVE_REPLIES");
+    if (dir.isEmpty())
+        return;
+    QFile file(dir + QLatin1Char('/') + QString::fromLatin1(name));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(reply);
+}
+
 // The same bytes read back through --decode, as a user filing a capture would.
 QJsonObject decodeWithOurs(const QString &game, const QByteArray &datagram)
 {
@@ -74,14 +86,28 @@ QString withoutColourCodes(QString s)
     return s.remove(QRegularExpression(QStringLiteral("\\^[0-9]")));
 }
 
+// QuakeWorld text as players see it: bit 7 only turns a letter red.
+QString quakeLetters(const QByteArray &bytes)
+{
+    QByteArray plain = bytes;
+    for (char &c : plain)
+        c = char(c & 0x7F);
+    return QString::fromLatin1(plain);
+}
+
 // "\key\value\key\value" up to the end of the line.
-Pairs infoString(const QByteArray &line)
+Pairs infoString(const QByteArray &line, QString (*decode)(const QByteArray &))
 {
     Pairs pairs;
     const QList<QByteArray> parts = line.split('\\');
     for (qsizetype i = 1; i + 1 < parts.size(); i += 2)
-        pairs.append({QString::fromLatin1(parts[i]), QString::fromLatin1(parts[i + 1])});
+        pairs.append({decode(parts[i]), decode(parts[i + 1])});
     return pairs;
+}
+
+QString latin1(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes);
 }
 
 // The info line of a reply: after the first newline for Quake 3 replies
@@ -132,10 +158,9 @@ bool waitForPlayers(RealServer &server, const QByteArray &request, const QByteAr
     return false;
 }
 
-void expectSameHeader(const QJsonObject &ours, const QstatReport &theirs)
+void expectSameHeader(const QJsonObject &ours, const QstatReport &theirs, const QString &theirHostname)
 {
-    // The record drops colour codes from host names; qstat -carets keeps them.
-    EXPECT_EQ(ours.value("hostname").toString(), withoutColourCodes(text(theirs.hostname)));
+    EXPECT_EQ(ours.value("hostname").toString(), theirHostname);
     EXPECT_EQ(ours.value("map").toString(), text(theirs.map));
     EXPECT_EQ(ours.value("maxplayers").toInt(), theirs.maxPlayers);
     EXPECT_EQ(ours.value("actplayers").toInt(), theirs.players);
@@ -157,7 +182,8 @@ protected:
             s_missing = QStringLiteral("qstat is not installed (Debian package qstat)");
         if (!s_missing.isEmpty())
             return;
-        s_server = RealServer::start(mvdsvLaunch(QStringLiteral("Vantix live qw"), 8, 2), 10s, &s_error);
+        // "live" in QuakeWorld's red letters (bit 7 set).
+        s_server = RealServer::start(mvdsvLaunch("Vantix \xEC\xE9\xF6\xE5 qw", 8, 2), 10s, &s_error);
         if (!s_server)
             return;
         // A plain name, one in QuakeWorld's high-bit (red) letters, and a spectator.
@@ -196,7 +222,9 @@ TEST_F(LiveQuakeWorld, SameServerPlayersAndRulesAsQstat)
     const QstatReport theirs = runQstat(QStringLiteral("-qws"), s_server->address());
     ASSERT_TRUE(theirs.answered) << theirs.output.toStdString();
     const QJsonObject ours = queryWithOurs(QStringLiteral("QW"), s_server->address());
-    expectSameHeader(ours, theirs);
+    // qstat prints QuakeWorld host names as raw bytes (player names it shows in plain letters).
+    expectSameHeader(ours, theirs, quakeLetters(theirs.hostname));
+    EXPECT_EQ(ours.value("hostname").toString(), QStringLiteral("Vantix live qw"));
     EXPECT_EQ(ours.value("actplayers").toInt(), 2);
 
     // qstat asks "status 23" and lists spectators too (frags -9999); the
@@ -241,7 +269,7 @@ TEST_F(LiveQuakeWorld, RulesAreTheServersInfoString)
 {
     const QByteArray reply = s_server->ask(kQwStatus, 2s);
     ASSERT_TRUE(reply.startsWith("\xFF\xFF\xFF\xFFn\\")) << reply.toStdString();
-    const Pairs server = infoString(infoLine(reply, 5));
+    const Pairs server = infoString(infoLine(reply, 5), quakeLetters);
     ASSERT_NE(findRule(server, QStringLiteral("hostname")), nullptr);
     expectSameRules(rulesOf(queryWithOurs(QStringLiteral("QW"), s_server->address())), server);
 }
@@ -250,6 +278,7 @@ TEST_F(LiveQuakeWorld, SavedReplyDecodesToTheLiveRecord)
 {
     const QByteArray reply = s_server->ask(kQwStatus, 2s);
     ASSERT_FALSE(reply.isEmpty());
+    keepReply("live-mvdsv-status.bin", reply);
     const QJsonObject decoded = decodeWithOurs(QStringLiteral("QW"), reply);
     const QJsonObject live = queryWithOurs(QStringLiteral("QW"), s_server->address());
     for (const char *key : {"hostname", "map", "maxplayers", "actplayers", "modtype", "serverver", "rules"})
@@ -310,7 +339,8 @@ TEST_F(LiveQuake3, SameServerPlayersAndRulesAsQstat)
         runQstat(QStringLiteral("-q3s"), s_server->address(), {QStringLiteral("-carets")});
     ASSERT_TRUE(theirs.answered) << theirs.output.toStdString();
     const QJsonObject ours = queryWithOurs(QStringLiteral("Q3"), s_server->address());
-    expectSameHeader(ours, theirs);
+    // The record drops colour codes from host names; qstat -carets keeps them.
+    expectSameHeader(ours, theirs, withoutColourCodes(text(theirs.hostname)));
     EXPECT_EQ(ours.value("actplayers").toInt(), 2);
 
     const QJsonArray players = ours.value("players").toArray();
@@ -335,7 +365,7 @@ TEST_F(LiveQuake3, SameServerPlayersAndRulesAsQstat)
     const Pairs ourRules = rulesOf(ours);
     const QByteArray info = s_server->ask("\xFF\xFF\xFF\xFFgetinfo vantix", 2s);
     ASSERT_TRUE(info.startsWith("\xFF\xFF\xFF\xFFinfoResponse\n")) << info.toStdString();
-    const Pairs infoRules = infoString(infoLine(info, info.indexOf('\n') + 1));
+    const Pairs infoRules = infoString(infoLine(info, info.indexOf('\n') + 1), latin1);
     ASSERT_FALSE(theirs.rules.isEmpty()) << theirs.output.toStdString();
     int compared = 0;
     for (const auto &[key, value] : theirs.rules) {
@@ -357,7 +387,7 @@ TEST_F(LiveQuake3, RulesAreTheServersInfoString)
 {
     const QByteArray reply = s_server->ask(kQ3Status, 2s);
     ASSERT_TRUE(reply.startsWith("\xFF\xFF\xFF\xFFstatusResponse\n")) << reply.toStdString();
-    const Pairs server = infoString(infoLine(reply, reply.indexOf('\n') + 1));
+    const Pairs server = infoString(infoLine(reply, reply.indexOf('\n') + 1), latin1);
     ASSERT_NE(findRule(server, QStringLiteral("sv_hostname")), nullptr);
     expectSameRules(rulesOf(queryWithOurs(QStringLiteral("Q3"), s_server->address())), server);
 }
@@ -366,6 +396,7 @@ TEST_F(LiveQuake3, SavedReplyDecodesToTheLiveRecord)
 {
     const QByteArray reply = s_server->ask(kQ3Status, 2s);
     ASSERT_FALSE(reply.isEmpty());
+    keepReply("live-ioq3-getstatus.bin", reply);
     const QJsonObject decoded = decodeWithOurs(QStringLiteral("Q3"), reply);
     const QJsonObject live = queryWithOurs(QStringLiteral("Q3"), s_server->address());
     for (const char *key : {"hostname", "map", "maxplayers", "actplayers", "modtype", "serverver", "rules"})
