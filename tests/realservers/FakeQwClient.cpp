@@ -91,8 +91,8 @@ bool FakeQwClient::handshake()
     const QByteArray userinfo = "\\name\\" + m_name + "\\team\\" + m_team +
                                 "\\topcolor\\4\\bottomcolor\\12\\skin\\base\\rate\\25000\\spectator\\" +
                                 (m_spectator ? "1" : "0");
-    const QByteArray connect =
-        kOutOfBand + "connect 28 " + QByteArray::number(m_qport) + ' ' + challenge + " \"" + userinfo + "\"\n";
+    const QByteArray connect = kOutOfBand + "connect 28 " + QByteArray::number(m_qport) + ' ' + challenge +
+                               " \"" + userinfo + "\"\n";
     for (int attempt = 0; attempt < 5; ++attempt) {
         ::send(m_socket, connect.constData(), size_t(connect.size()), 0);
         m_lastReply = receive(m_socket, 500);
@@ -123,7 +123,8 @@ void FakeQwClient::idle(std::stop_token stop)
         const QByteArray data = receive(m_socket, int(std::max<long long>(0, left)));
         if (data.size() >= 8 && !data.startsWith(kOutOfBand)) {
             const auto b = reinterpret_cast<const unsigned char *>(data.constData());
-            const quint32 sequence = quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
+            const quint32 sequence =
+                quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
             if ((sequence & 0x7FFFFFFF) > m_incoming) {
                 m_incoming = sequence & 0x7FFFFFFF;
                 if (sequence >> 31)

@@ -2,6 +2,7 @@
 #include "GameServers.h"
 
 #include "QuakeMaps.h"
+#include "QuakeProgs.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@ const QString kMvdsv = QStringLiteral("/usr/games/mvdsv");
 const QString kKtxProgs = QStringLiteral("/usr/lib/quakeworld/ktx/qwprogs.so");
 const QString kIoq3ded = QStringLiteral("/usr/lib/ioquake3/ioq3ded");
 const QString kBaseq3Game = QStringLiteral("/usr/lib/ioquake3/baseq3/qagamex86_64.so");
+const QString kDarkplaces = QStringLiteral("/usr/games/darkplaces-server");
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -58,9 +60,9 @@ RealServer::Prepare mvdsvLaunch(const QByteArray &hostname, int maxClients, int 
                                   "map start\n";
         writeFile(folder + QStringLiteral("/ktx/server.cfg"), config);
         return RealServer::Launch{kMvdsv,
-                                  {QStringLiteral("-basedir"), folder, QStringLiteral("-game"), QStringLiteral("ktx"),
-                                   QStringLiteral("-ip"), QStringLiteral("127.0.0.1"), QStringLiteral("-port"),
-                                   QString::number(port)},
+                                  {QStringLiteral("-basedir"), folder, QStringLiteral("-game"),
+                                   QStringLiteral("ktx"), QStringLiteral("-ip"), QStringLiteral("127.0.0.1"),
+                                   QStringLiteral("-port"), QString::number(port)},
                                   QByteArray("\xFF\xFF\xFF\xFFstatus\n")};
     };
 }
@@ -103,6 +105,39 @@ RealServer::Prepare ioq3Launch(const QString &hostname, int maxClients)
             set(qPrintable(QStringLiteral("sv_master%1").arg(i)), QString());
         args << QStringLiteral("+map") << QStringLiteral("floor");
         return RealServer::Launch{kIoq3ded, args, QByteArray("\xFF\xFF\xFF\xFFgetinfo probe")};
+    };
+}
+
+QString darkplacesMissing()
+{
+    if (installedProgram(kDarkplaces).isEmpty())
+        return QStringLiteral("%1 is missing (Debian package darkplaces-server)").arg(kDarkplaces);
+    return {};
+}
+
+RealServer::Prepare darkplacesLaunch(const QString &hostname, int maxPlayers)
+{
+    return [=](const QString &folder, quint16 port) {
+        writeFile(folder + QStringLiteral("/id1/maps/start.bsp"), fromStd(quake1Bsp("vantix test floor")));
+        writeFile(folder + QStringLiteral("/id1/progs.dat"), fromStd(quake1EmptyProgs()));
+        const auto set = [](const char *name, const QString &value) {
+            return QStringList{QStringLiteral("+") + QString::fromLatin1(name), value};
+        };
+        QStringList args{QStringLiteral("-basedir"), folder};
+        args << set("net_address", QStringLiteral("127.0.0.1"))
+             << set("net_address_ipv6", QStringLiteral("::1")) << set("port", QString::number(port))
+             << set("sv_public", QStringLiteral("0"))
+             // The engine ignores a second query or connect from one address
+             // within these times; the tests ask several times and connect two clients.
+             << set("net_getstatusfloodblockingtimeout", QStringLiteral("0"))
+             << set("net_challengefloodblockingtimeout", QStringLiteral("0"))
+             << set("net_connectfloodblockingtimeout", QStringLiteral("0")) << set("hostname", hostname)
+             << set("maxplayers", QString::number(maxPlayers)) << set("map", QStringLiteral("start"));
+        // It keeps its configuration under $HOME.
+        return RealServer::Launch{kDarkplaces,
+                                  args,
+                                  QByteArray("\xFF\xFF\xFF\xFFgetinfo probe"),
+                                  {QStringLiteral("HOME=") + folder}};
     };
 }
 

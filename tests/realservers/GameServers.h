@@ -18,4 +18,8 @@ RealServer::Prepare mvdsvLaunch(const QByteArray &hostname, int maxClients, int 
 QString ioq3Missing();
 RealServer::Prepare ioq3Launch(const QString &hostname, int maxClients);
 
+// darkplaces-server in Quake mode, with our map "start" and game code.
+QString darkplacesMissing();
+RealServer::Prepare darkplacesLaunch(const QString &hostname, int maxPlayers);
+
 } // namespace vantix::test

@@ -22,10 +22,11 @@ QstatReport runQstat(const QString &type, const QString &address, const QStringL
     QstatReport report;
     QProcess qstat;
     // Tabs never occur in the values these servers send, commas do.
-    qstat.start(qstatProgram(), QStringList{QStringLiteral("-P"), QStringLiteral("-R"), QStringLiteral("-raw"),
-                                            QStringLiteral("\t"), QStringLiteral("-timeout"), QStringLiteral("3"),
-                                            QStringLiteral("-srcip"), QString::fromLatin1(kQstatAddress)} +
-                                    options + QStringList{type, address});
+    qstat.start(qstatProgram(),
+                QStringList{QStringLiteral("-P"), QStringLiteral("-R"), QStringLiteral("-raw"),
+                            QStringLiteral("\t"), QStringLiteral("-timeout"), QStringLiteral("3"),
+                            QStringLiteral("-srcip"), QString::fromLatin1(kQstatAddress)} +
+                    options + QStringList{type, address});
     if (!qstat.waitForFinished(15000)) {
         qstat.kill();
         qstat.waitForFinished(3000);

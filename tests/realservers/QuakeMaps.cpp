@@ -90,8 +90,24 @@ std::string entities(std::string_view message)
 
 std::string quake1Bsp(std::string_view message)
 {
-    enum { Entities, Planes, Textures, Vertexes, Visibility, Nodes, Texinfo, Faces, Lighting, Clipnodes,
-           Leafs, Marksurfaces, Edges, Surfedges, Models, Count };
+    enum {
+        Entities,
+        Planes,
+        Textures,
+        Vertexes,
+        Visibility,
+        Nodes,
+        Texinfo,
+        Faces,
+        Lighting,
+        Clipnodes,
+        Leafs,
+        Marksurfaces,
+        Edges,
+        Surfedges,
+        Models,
+        Count
+    };
     constexpr int ContentsEmpty = -1;
     constexpr int ContentsSolid = -2;
     std::vector<std::string> lumps(Count);
@@ -137,20 +153,34 @@ std::string quake1Bsp(std::string_view message)
 
 std::string quake3Bsp(std::string_view message)
 {
-    enum { Entities, Shaders, Planes, Nodes, Leafs, LeafSurfaces, LeafBrushes, Models, Brushes, BrushSides,
-           DrawVerts, DrawIndexes, Fogs, Surfaces, Lightmaps, LightGrid, Visibility, Count };
+    enum {
+        Entities,
+        Shaders,
+        Planes,
+        Nodes,
+        Leafs,
+        LeafSurfaces,
+        LeafBrushes,
+        Models,
+        Brushes,
+        BrushSides,
+        DrawVerts,
+        DrawIndexes,
+        Fogs,
+        Surfaces,
+        Lightmaps,
+        LightGrid,
+        Visibility,
+        Count
+    };
     std::vector<std::string> lumps(Count);
     lumps[Entities] = entities(message);
     // One shader, content flag 1 (solid), for the floor brush.
     lumps[Shaders] = Lump().bytes("textures/common/caulk", 64).i32(0).i32(1).data();
     // Planes of a box under the floor: top z=0, bottom z=-64 and four walls.
     Lump planes;
-    const std::array<std::array<float, 4>, 6> box{{{0, 0, 1, 0},
-                                                    {0, 0, -1, 64},
-                                                    {1, 0, 0, 4096},
-                                                    {-1, 0, 0, 4096},
-                                                    {0, 1, 0, 4096},
-                                                    {0, -1, 0, 4096}}};
+    const std::array<std::array<float, 4>, 6> box{
+        {{0, 0, 1, 0}, {0, 0, -1, 64}, {1, 0, 0, 4096}, {-1, 0, 0, 4096}, {0, 1, 0, 4096}, {0, -1, 0, 4096}}};
     for (const auto &p : box)
         planes.f32(p[0]).f32(p[1]).f32(p[2]).f32(p[3]);
     lumps[Planes] = planes.data();

@@ -48,6 +48,12 @@ std::unique_ptr<RealServer> RealServer::start(const Prepare &prepare, std::chron
         p.setWorkingDirectory(server->m_folder.path());
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.setStandardInputFile(QProcess::nullDevice());
+        if (!launch.environment.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            for (const QString &entry : launch.environment)
+                environment.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+            p.setProcessEnvironment(environment);
+        }
         p.setChildProcessModifier([] {
             // Dies with the test program, whatever way the test program ends.
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);

@@ -24,7 +24,8 @@ public:
     {
         QString program;
         QStringList arguments;
-        QByteArray probe; // a query the server answers once it is up
+        QByteArray probe;             // a query the server answers once it is up
+        QStringList environment = {}; // "NAME=value" added to the test's own
     };
     // Fills the temporary folder and returns the command for the given port.
     using Prepare = std::function<Launch(const QString &folder, quint16 port)>;

@@ -3,6 +3,7 @@
 // of our own, queried by vantix4-query (the whole engine and parsers) and by
 // qstat: both must see the same server, the same players and the same rules,
 // and our rules must be exactly the ones the server sent.
+#include "FakeDpClient.h"
 #include "FakeQ3Client.h"
 #include "FakeQwClient.h"
 #include "GameServers.h"
@@ -70,7 +71,8 @@ QJsonObject decodeWithOurs(const QString &game, const QByteArray &datagram)
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(datagram) == datagram.size());
     file.close();
-    const CliResult r = runCli({QStringLiteral("--json"), QStringLiteral("--game"), game, QStringLiteral("--decode"), path});
+    const CliResult r =
+        runCli({QStringLiteral("--json"), QStringLiteral("--game"), game, QStringLiteral("--decode"), path});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonArray all = r.json();
     return all.isEmpty() ? QJsonObject() : all.first().toObject();
@@ -403,4 +405,87 @@ TEST_F(LiveQuake3, SavedReplyDecodesToTheLiveRecord)
         EXPECT_EQ(decoded.value(key), live.value(key)) << key;
     EXPECT_EQ(shownPlayers(decoded), shownPlayers(live));
     EXPECT_EQ(shownPlayers(live).size(), 2);
+}
+
+// --------------------------------------------------------------- DarkPlaces
+
+class LiveDarkPlaces : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_missing = darkplacesMissing();
+        if (s_missing.isEmpty() && qstatProgram().isEmpty())
+            s_missing = QStringLiteral("qstat is not installed (Debian package qstat)");
+        if (!s_missing.isEmpty())
+            return;
+        s_server =
+            RealServer::start(darkplacesLaunch(QStringLiteral("^2Vantix ^7live dp"), 10), 15s, &s_error);
+        if (!s_server)
+            return;
+        s_clients.push_back(std::make_unique<FakeDpClient>(s_server->port(), "^1Red^7Dp"));
+        s_clients.push_back(std::make_unique<FakeDpClient>(s_server->port(), "Plain"));
+        for (const auto &c : s_clients)
+            if (!c->connected())
+                s_error = QStringLiteral("fake client %1 was not accepted: %2")
+                              .arg(QString::fromLatin1(c->name()), QString::fromLatin1(c->lastReply()));
+        if (s_error.isEmpty() && !waitForPlayers(*s_server, kQ3Status, "\"Plain\"", 1))
+            s_error = QStringLiteral("the status never listed the fake clients by name");
+    }
+    static void TearDownTestSuite()
+    {
+        s_clients.clear();
+        s_server.reset();
+    }
+    void SetUp() override
+    {
+        if (!s_missing.isEmpty())
+            GTEST_SKIP() << s_missing.toStdString();
+        ASSERT_TRUE(s_server && s_error.isEmpty()) << s_error.toStdString();
+    }
+
+    static inline QString s_missing;
+    static inline QString s_error;
+    static inline std::unique_ptr<RealServer> s_server;
+    static inline std::vector<std::unique_ptr<FakeDpClient>> s_clients;
+};
+
+TEST_F(LiveDarkPlaces, SameServerPlayersAndRulesAsQstat)
+{
+    const QstatReport theirs =
+        runQstat(QStringLiteral("-nexuizs"), s_server->address(), {QStringLiteral("-carets")});
+    ASSERT_TRUE(theirs.answered) << theirs.output.toStdString();
+    const QJsonObject ours = queryWithOurs(QStringLiteral("Q3"), s_server->address());
+    // DarkPlaces sends "hostname" (no "sv_hostname"); colour codes dropped in the record.
+    expectSameHeader(ours, theirs, withoutColourCodes(text(theirs.hostname)));
+    EXPECT_EQ(ours.value("actplayers").toInt(), 2);
+    const QJsonArray players = ours.value("players").toArray();
+    ASSERT_EQ(players.size(), theirs.playerRows.size()) << theirs.output.toStdString();
+    for (qsizetype i = 0; i < players.size(); ++i) {
+        const QList<QByteArray> &row = theirs.playerRows[i];
+        ASSERT_GE(row.size(), 3);
+        const QJsonObject p = players[i].toObject();
+        SCOPED_TRACE(p.value("name").toString().toStdString());
+        EXPECT_EQ(p.value("name").toString(), text(row[0]));
+        EXPECT_EQ(p.value("score").toInt(), row[1].toInt());
+        EXPECT_EQ(p.value("ping").toInt(), row[2].toInt());
+    }
+    EXPECT_EQ(players[0].toObject().value("name").toString(), QStringLiteral("^1Red^7Dp"));
+    const Pairs ourRules = rulesOf(ours);
+    ASSERT_FALSE(theirs.rules.isEmpty()) << theirs.output.toStdString();
+    for (const auto &[key, value] : theirs.rules) {
+        SCOPED_TRACE(key.toStdString());
+        const QString *mine = findRule(ourRules, text(key));
+        ASSERT_NE(mine, nullptr);
+        EXPECT_EQ(*mine, text(value));
+    }
+}
+
+TEST_F(LiveDarkPlaces, RulesAreTheServersInfoString)
+{
+    const QByteArray reply = s_server->ask(kQ3Status, 2s);
+    ASSERT_TRUE(reply.startsWith("\xFF\xFF\xFF\xFFstatusResponse\n")) << reply.toStdString();
+    const Pairs server = infoString(infoLine(reply, reply.indexOf('\n') + 1), latin1);
+    ASSERT_NE(findRule(server, QStringLiteral("hostname")), nullptr);
+    expectSameRules(rulesOf(queryWithOurs(QStringLiteral("Q3"), s_server->address())), server);
 }

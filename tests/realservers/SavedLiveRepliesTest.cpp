@@ -36,8 +36,9 @@ TEST(SavedLiveReplies, DecodeToWhatThePlayersSaw)
 {
     for (const SavedCase &c : kCases) {
         SCOPED_TRACE(c.file);
-        const CliResult r = runCli({QStringLiteral("--json"), QStringLiteral("--game"), QString::fromLatin1(c.game),
-                                    QStringLiteral("--decode"), dataPath(QString::fromLatin1(c.file))});
+        const CliResult r =
+            runCli({QStringLiteral("--json"), QStringLiteral("--game"), QString::fromLatin1(c.game),
+                    QStringLiteral("--decode"), dataPath(QString::fromLatin1(c.file))});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QJsonObject s = r.json().first().toObject();
         EXPECT_EQ(s.value("hostname").toString(), QString::fromLatin1(c.hostname));
@@ -60,8 +61,8 @@ TEST(SavedLiveReplies, QuakeWorldRedLettersInTableAndCsv)
 {
     const QString file = dataPath(QStringLiteral("captures/live-mvdsv-status.bin"));
     for (const QStringList &style : {QStringList{}, QStringList{QStringLiteral("--csv")}}) {
-        const CliResult r =
-            runCli(style + QStringList{QStringLiteral("--game"), QStringLiteral("QW"), QStringLiteral("--decode"), file});
+        const CliResult r = runCli(style + QStringList{QStringLiteral("--game"), QStringLiteral("QW"),
+                                                       QStringLiteral("--decode"), file});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains("Vantix live qw")) << r.out.toStdString();
     }
