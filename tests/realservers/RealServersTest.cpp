@@ -489,3 +489,16 @@ TEST_F(LiveDarkPlaces, RulesAreTheServersInfoString)
     ASSERT_NE(findRule(server, QStringLiteral("hostname")), nullptr);
     expectSameRules(rulesOf(queryWithOurs(QStringLiteral("Q3"), s_server->address())), server);
 }
+
+TEST_F(LiveDarkPlaces, SavedReplyDecodesToTheLiveRecord)
+{
+    const QByteArray reply = s_server->ask(kQ3Status, 2s);
+    ASSERT_FALSE(reply.isEmpty());
+    keepReply("live-darkplaces-getstatus.bin", reply);
+    const QJsonObject decoded = decodeWithOurs(QStringLiteral("Q3"), reply);
+    const QJsonObject live = queryWithOurs(QStringLiteral("Q3"), s_server->address());
+    for (const char *key : {"hostname", "map", "maxplayers", "actplayers", "modtype", "rules"})
+        EXPECT_EQ(decoded.value(key), live.value(key)) << key;
+    EXPECT_EQ(shownPlayers(decoded), shownPlayers(live));
+    EXPECT_EQ(shownPlayers(live).size(), 2);
+}

@@ -20,16 +20,19 @@ struct SavedCase
     const char *map;
     int players;
     int maxPlayers;
+    int ping; // of both players: 999 while not in the game, DarkPlaces' least is 1
     const char *names[2];
 };
 
 const SavedCase kCases[] = {
     // QuakeWorld letters with bit 7 set are the red forms of the plain ones:
     // qstat printed "Red", the program printed "Òåä" (read as Latin-1).
-    {"captures/live-mvdsv-status.bin", "QW", "Vantix live qw", "start", 2, 8, {"Plain", "Red"}},
+    {"captures/live-mvdsv-status.bin", "QW", "Vantix live qw", "start", 2, 8, 999, {"Plain", "Red"}},
     // The status line quotes names; qstat printed ^1Red^7Bot, the program
     // printed the quotes as part of the name.
-    {"captures/live-ioq3-getstatus.bin", "Q3", "Vantix live q3", "floor", 2, 12, {"^1Red^7Bot", "Plain"}},
+    {"captures/live-ioq3-getstatus.bin", "Q3", "Vantix live q3", "floor", 2, 12, 999, {"^1Red^7Bot", "Plain"}},
+    // DarkPlaces sends "hostname" only (no "sv_hostname").
+    {"captures/live-darkplaces-getstatus.bin", "Q3", "Vantix live dp", "start", 2, 10, 1, {"^1Red^7Dp", "Plain"}},
 };
 
 TEST(SavedLiveReplies, DecodeToWhatThePlayersSaw)
@@ -49,7 +52,7 @@ TEST(SavedLiveReplies, DecodeToWhatThePlayersSaw)
         ASSERT_EQ(players.size(), 2);
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(players[i].toObject().value("name").toString(), QString::fromLatin1(c.names[i]));
-            EXPECT_EQ(players[i].toObject().value("ping").toInt(), 999);
+            EXPECT_EQ(players[i].toObject().value("ping").toInt(), c.ping);
             EXPECT_EQ(players[i].toObject().value("score").toInt(), 0);
         }
     }
