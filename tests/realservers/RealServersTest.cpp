@@ -28,9 +28,13 @@ namespace {
 
 using Pairs = QList<std::pair<QString, QString>>;
 
+// game empty: the program works the protocol out by probing, as for any
+// address on a port no game is known by.
 QJsonObject queryWithOurs(const QString &game, const QString &address)
 {
-    const CliResult r = runCli({QStringLiteral("--json"), QStringLiteral("--game"), game, address});
+    const QStringList gameOption =
+        game.isEmpty() ? QStringList() : QStringList{QStringLiteral("--game"), game};
+    const CliResult r = runCli(QStringList{QStringLiteral("--json")} + gameOption + QStringList{address});
     EXPECT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonArray all = r.json();
@@ -160,6 +164,16 @@ bool waitForPlayers(RealServer &server, const QByteArray &request, const QByteAr
     return false;
 }
 
+// Probing (no --game) finds the protocol and gives the record the named game gives.
+void expectProbedAsTold(const QString &game, const QString &address)
+{
+    const QJsonObject probed = queryWithOurs(QString(), address);
+    const QJsonObject told = queryWithOurs(game, address);
+    for (const char *key : {"gametype", "hostname", "map", "maxplayers", "actplayers", "rules"})
+        EXPECT_EQ(probed.value(key), told.value(key)) << key;
+    EXPECT_EQ(shownPlayers(probed), shownPlayers(told));
+}
+
 void expectSameHeader(const QJsonObject &ours, const QstatReport &theirs, const QString &theirHostname)
 {
     EXPECT_EQ(ours.value("hostname").toString(), theirHostname);
@@ -177,7 +191,9 @@ const QByteArray kQwStatus("\xFF\xFF\xFF\xFFstatus\n");
 class LiveQuakeWorld : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    // Every test gets a server of its own: Quake 3 servers ration the queries
+    // of one address, so one test's queries must not leave the next short.
+    static void startWithPlayers()
     {
         s_missing = mvdsvMissing();
         if (s_missing.isEmpty() && qstatProgram().isEmpty())
@@ -201,17 +217,20 @@ protected:
         if (s_error.isEmpty() && !waitForPlayers(*s_server, "\xFF\xFF\xFF\xFFstatus 23\n", "\"base\"", 3))
             s_error = QStringLiteral("the status never listed the three fake clients");
     }
-    static void TearDownTestSuite()
+    static void stopAll()
     {
         s_clients.clear();
         s_server.reset();
+        s_error.clear();
     }
     void SetUp() override
     {
+        startWithPlayers();
         if (!s_missing.isEmpty())
             GTEST_SKIP() << s_missing.toStdString();
         ASSERT_TRUE(s_server && s_error.isEmpty()) << s_error.toStdString();
     }
+    void TearDown() override { stopAll(); }
 
     static inline QString s_missing;
     static inline QString s_error;
@@ -276,6 +295,11 @@ TEST_F(LiveQuakeWorld, RulesAreTheServersInfoString)
     expectSameRules(rulesOf(queryWithOurs(QStringLiteral("QW"), s_server->address())), server);
 }
 
+TEST_F(LiveQuakeWorld, ProbedWithoutGameGivesTheSameRecord)
+{
+    expectProbedAsTold(QStringLiteral("QW"), s_server->address());
+}
+
 TEST_F(LiveQuakeWorld, SavedReplyDecodesToTheLiveRecord)
 {
     const QByteArray reply = s_server->ask(kQwStatus, 2s);
@@ -296,7 +320,9 @@ const QByteArray kQ3Status("\xFF\xFF\xFF\xFFgetstatus");
 class LiveQuake3 : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    // Every test gets a server of its own: Quake 3 servers ration the queries
+    // of one address, so one test's queries must not leave the next short.
+    static void startWithPlayers()
     {
         s_missing = ioq3Missing();
         if (s_missing.isEmpty() && qstatProgram().isEmpty())
@@ -317,17 +343,20 @@ protected:
         if (s_error.isEmpty() && !waitForPlayers(*s_server, kQ3Status, " 999 \"", 2))
             s_error = QStringLiteral("the status never listed the two fake clients");
     }
-    static void TearDownTestSuite()
+    static void stopAll()
     {
         s_clients.clear();
         s_server.reset();
+        s_error.clear();
     }
     void SetUp() override
     {
+        startWithPlayers();
         if (!s_missing.isEmpty())
             GTEST_SKIP() << s_missing.toStdString();
         ASSERT_TRUE(s_server && s_error.isEmpty()) << s_error.toStdString();
     }
+    void TearDown() override { stopAll(); }
 
     static inline QString s_missing;
     static inline QString s_error;
@@ -394,6 +423,11 @@ TEST_F(LiveQuake3, RulesAreTheServersInfoString)
     expectSameRules(rulesOf(queryWithOurs(QStringLiteral("Q3"), s_server->address())), server);
 }
 
+TEST_F(LiveQuake3, ProbedWithoutGameGivesTheSameRecord)
+{
+    expectProbedAsTold(QStringLiteral("Q3"), s_server->address());
+}
+
 TEST_F(LiveQuake3, SavedReplyDecodesToTheLiveRecord)
 {
     const QByteArray reply = s_server->ask(kQ3Status, 2s);
@@ -412,7 +446,9 @@ TEST_F(LiveQuake3, SavedReplyDecodesToTheLiveRecord)
 class LiveDarkPlaces : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    // Every test gets a server of its own: Quake 3 servers ration the queries
+    // of one address, so one test's queries must not leave the next short.
+    static void startWithPlayers()
     {
         s_missing = darkplacesMissing();
         if (s_missing.isEmpty() && qstatProgram().isEmpty())
@@ -432,17 +468,20 @@ protected:
         if (s_error.isEmpty() && !waitForPlayers(*s_server, kQ3Status, "\"Plain\"", 1))
             s_error = QStringLiteral("the status never listed the fake clients by name");
     }
-    static void TearDownTestSuite()
+    static void stopAll()
     {
         s_clients.clear();
         s_server.reset();
+        s_error.clear();
     }
     void SetUp() override
     {
+        startWithPlayers();
         if (!s_missing.isEmpty())
             GTEST_SKIP() << s_missing.toStdString();
         ASSERT_TRUE(s_server && s_error.isEmpty()) << s_error.toStdString();
     }
+    void TearDown() override { stopAll(); }
 
     static inline QString s_missing;
     static inline QString s_error;
@@ -488,6 +527,11 @@ TEST_F(LiveDarkPlaces, RulesAreTheServersInfoString)
     const Pairs server = infoString(infoLine(reply, reply.indexOf('\n') + 1), latin1);
     ASSERT_NE(findRule(server, QStringLiteral("hostname")), nullptr);
     expectSameRules(rulesOf(queryWithOurs(QStringLiteral("Q3"), s_server->address())), server);
+}
+
+TEST_F(LiveDarkPlaces, ProbedWithoutGameGivesTheSameRecord)
+{
+    expectProbedAsTold(QStringLiteral("Q3"), s_server->address());
 }
 
 TEST_F(LiveDarkPlaces, SavedReplyDecodesToTheLiveRecord)

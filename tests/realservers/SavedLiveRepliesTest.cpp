@@ -30,9 +30,23 @@ const SavedCase kCases[] = {
     {"captures/live-mvdsv-status.bin", "QW", "Vantix live qw", "start", 2, 8, 999, {"Plain", "Red"}},
     // The status line quotes names; qstat printed ^1Red^7Bot, the program
     // printed the quotes as part of the name.
-    {"captures/live-ioq3-getstatus.bin", "Q3", "Vantix live q3", "floor", 2, 12, 999, {"^1Red^7Bot", "Plain"}},
+    {"captures/live-ioq3-getstatus.bin",
+     "Q3",
+     "Vantix live q3",
+     "floor",
+     2,
+     12,
+     999,
+     {"^1Red^7Bot", "Plain"}},
     // DarkPlaces sends "hostname" only (no "sv_hostname").
-    {"captures/live-darkplaces-getstatus.bin", "Q3", "Vantix live dp", "start", 2, 10, 1, {"^1Red^7Dp", "Plain"}},
+    {"captures/live-darkplaces-getstatus.bin",
+     "Q3",
+     "Vantix live dp",
+     "start",
+     2,
+     10,
+     1,
+     {"^1Red^7Dp", "Plain"}},
 };
 
 TEST(SavedLiveReplies, DecodeToWhatThePlayersSaw)
