@@ -105,6 +105,9 @@ QString RealServer::address() const
 
 QByteArray RealServer::output()
 {
+    // Without an event loop the pipe is read only when asked to.
+    for (int round = 0; round < 20 && m_process.waitForReadyRead(20); ++round)
+        m_output += m_process.readAll();
     m_output += m_process.readAll();
     return m_output;
 }
