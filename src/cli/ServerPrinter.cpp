@@ -2,6 +2,7 @@
 #include "cli/ServerPrinter.h"
 
 #include "files/ServerJson.h"
+#include "parsing/ReplyText.h"
 #include "serverlist/ColourMarkup.h"
 
 #include <QJsonArray>
@@ -67,10 +68,22 @@ QString csvField(const QString &value)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// Quake-family status lines quote player names and the record keeps the
+// quotes; they delimit the name on the wire and are not shown. Steam-era
+// names never come quoted, so a quote there is the player's own.
+QString playerName(const QByteArray &bytes, QByteArrayView gametype)
+{
+    const bool quoted = ReplyText::encodingFor(gametype) != ReplyText::Encoding::Utf8 && bytes.size() >= 2 &&
+                        bytes.startsWith('"') && bytes.endsWith('"');
+    return ServerPrinter::text(quoted ? bytes.mid(1, bytes.size() - 2) : bytes, gametype);
+}
+
 } // namespace
 
-QString ServerPrinter::text(const QByteArray &bytes)
+QString ServerPrinter::text(const QByteArray &bytes, QByteArrayView gametype)
 {
+    if (ReplyText::encodingFor(gametype) == ReplyText::Encoding::QuakeCharset)
+        return ReplyText::display(bytes, gametype);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = decoder.decode(bytes);
     if (!decoder.hasError())
@@ -81,8 +94,9 @@ QString ServerPrinter::text(const QByteArray &bytes)
 QJsonObject ServerPrinter::toJson(const Tserverdata &s)
 {
     QJsonObject o = ServerJson::toJson(s);
-    const auto set = [&o](const char *key, const QByteArray &bytes) {
-        o.insert(QLatin1String(key), text(bytes));
+    const QByteArray game = s.gametype.bytes();
+    const auto set = [&o, &game](const char *key, const QByteArray &bytes) {
+        o.insert(QLatin1String(key), text(bytes, game));
     };
     set("hostname", s.hostname.bytes());
     set("map", s.map.bytes());
@@ -96,15 +110,15 @@ QJsonObject ServerPrinter::toJson(const Tserverdata &s)
     QJsonArray players;
     for (const Tplayerdata &p : s.players) {
         QJsonObject po = ServerJson::toJson(p);
-        po.insert(QStringLiteral("name"), text(p.name.bytes()));
-        po.insert(QStringLiteral("team"), text(p.team.bytes()));
+        po.insert(QStringLiteral("name"), playerName(p.name.bytes(), game));
+        po.insert(QStringLiteral("team"), text(p.team.bytes(), game));
         players.append(po);
     }
     o.insert(QStringLiteral("players"), players);
     QJsonArray rules;
     for (const Truledata &r : s.rules)
-        rules.append(QJsonObject{{QStringLiteral("key"), text(r.key.bytes())},
-                                 {QStringLiteral("value"), text(r.value.bytes())}});
+        rules.append(QJsonObject{{QStringLiteral("key"), text(r.key.bytes(), game)},
+                                 {QStringLiteral("value"), text(r.value.bytes(), game)}});
     o.insert(QStringLiteral("rules"), rules);
     return o;
 }
@@ -140,7 +154,7 @@ QByteArray ServerPrinter::csv(const std::vector<const Tserverdata *> &servers)
                                  QString::number(s->maxplayers),
                                  text(s->map.bytes()),
                                  text(s->gametype.bytes()),
-                                 plain(text(s->hostname.bytes())),
+                                 plain(text(s->hostname.bytes(), s->gametype.bytes())),
                                  s->answered() ? QStringLiteral("1") : QStringLiteral("0")};
         QStringList quoted;
         for (const QString &f : fields)
@@ -165,7 +179,7 @@ QByteArray ServerPrinter::table(const std::vector<const Tserverdata *> &servers)
         r.ping = s->answered() ? QString::number(s->ping) : QStringLiteral("-");
         r.players = playersOf(*s);
         r.map = plain(text(s->map.bytes()));
-        const QString name = text(s->hostname.bytes());
+        const QString name = text(s->hostname.bytes(), s->gametype.bytes());
         r.name = !s->answered() ? QStringLiteral("(no reply)") : m_ansi ? ansiColoured(name) : plain(name);
         rows.push_back(std::move(r));
     }

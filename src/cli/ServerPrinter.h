@@ -23,8 +23,9 @@ public:
     // valid UTF-8 (Source names) are read as such, all others as Latin-1,
     // so the output is always valid UTF-8.
     static QJsonObject toJson(const Tserverdata &server);
-    // Bytes as text: UTF-8 when they are valid UTF-8, else Latin-1.
-    static QString text(const QByteArray &bytes);
+    // Bytes as text: QuakeWorld's own character set for its servers,
+    // otherwise UTF-8 when they are valid UTF-8, else Latin-1.
+    static QString text(const QByteArray &bytes, QByteArrayView gametype = {});
 
 private:
     QByteArray table(const std::vector<const Tserverdata *> &servers) const;

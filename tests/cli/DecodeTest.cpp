@@ -32,7 +32,7 @@ const std::vector<DecodeCase> &cases()
 {
     static const std::vector<DecodeCase> all = {
         {"oa-getstatus", {"captures/oa-getstatus.bin"}, nullptr,
-         "Peer OA 27960", "oasago2", 3, 12, 3, 43, "\"^1Red^7Sarge\"", "sv_hostname", "^1Peer ^3OA ^727960"},
+         "Peer OA 27960", "oasago2", 3, 12, 3, 43, "^1Red^7Sarge", "sv_hostname", "^1Peer ^3OA ^727960"},
         {"quake3-getstatus-1", {"reference/quake3-getstatus-1.bin"}, nullptr,
          "XXXADULTS*ONLYXXX", "q3tourney4", 10, 64, 10, -1, nullptr, nullptr, nullptr},
         {"mvdsv-status", {"captures/mvdsv-status.bin"}, nullptr,
@@ -40,7 +40,7 @@ const std::vector<DecodeCase> &cases()
         {"quakeworld-status-megatf", {"reference/quakeworld-status-megatf.bin"}, nullptr,
          "tastyspleen.net::MegaTF Co-Op", "rock2a_coop", 3, 26, 3, -1, "TempesT", "*gamedir", "fortress"},
         {"quake2-status-1", {"reference/quake2-status-1.bin"}, nullptr,
-         "tastyspleen.net::dm", "q2dm6", 11, 17, 11, -1, "\"WallFly[BZZZ]\"", nullptr, nullptr},
+         "tastyspleen.net::dm", "q2dm6", 11, 17, 11, -1, "WallFly[BZZZ]", nullptr, nullptr},
         {"doom3-getinfo-1", {"reference/doom3-getinfo-1.bin"}, nullptr,
          "^1ETS^9|^0Eur^1ope^0an Tour^1nam^0ent ^1Squ^0ad^1!", "game/mp/d3dm3", 0, 4, 0, 27, nullptr,
          ".location", "Germany"},
