@@ -3,6 +3,7 @@
 
 #include "app/AppState.h"
 #include "app/EngineQueryService.h"
+#include "app/JoinProgramLinks.h"
 #include "app/ParserPoolLoadView.h"
 #include "engine/TgameUDP1.h"
 #include "filters/FilterStore.h"
@@ -142,8 +143,8 @@ bool ProgramWiring::start()
     startup.closeEngine = [this] { closeEngine(); };
     startup.joinWindowVisible = [this] { return m_joinForm && m_joinForm->isVisible(); };
     startup.joinServer = [this](const Tserverdata &selected) {
-        if (m_joinForm)
-            m_joinForm->joinServer(selected);
+        if (m_joinLinks)
+            m_joinLinks->joinServer(selected);
     };
 
     m_window = std::make_unique<TForm1>(std::move(startup));
@@ -205,6 +206,7 @@ void ProgramWiring::createJoinWindow()
         window->raise();
     });
     connect(m_joinForm.get(), &Tjoinform::minimiseRequested, window, &QWidget::showMinimized);
+    m_joinLinks = std::make_unique<JoinProgramLinks>(*window, *m_engine, *m_joinForm, *m_launcher, m_installDir);
 }
 
 void ProgramWiring::createMasterMenu()
@@ -406,6 +408,7 @@ bool ProgramWiring::selectFilter(const QString &name)
 void ProgramWiring::closeEngine()
 {
     // The join window and master downloads send through the engine.
+    m_joinLinks.reset();
     m_joinForm.reset();
     if (MasterListQuery *query = m_runner ? m_runner->activeQuery() : nullptr)
         query->stop();

@@ -13,6 +13,7 @@ namespace vantix {
 
 class AppState;
 class GameLauncher;
+class JoinProgramLinks;
 class MasterMenu;
 class MenuCommandRunner;
 class ProcAntiCheatClient;
@@ -111,6 +112,7 @@ private:
     std::unique_ptr<GameLauncher> m_launcher;
     std::unique_ptr<ProcAntiCheatClient> m_antiCheat;
     std::unique_ptr<Tjoinform> m_joinForm;
+    std::unique_ptr<JoinProgramLinks> m_joinLinks;
     std::unique_ptr<Thttp> m_http;
     std::unique_ptr<MasterMenu> m_masterMenu;
     std::unique_ptr<MenuCommandRunner> m_runner;
