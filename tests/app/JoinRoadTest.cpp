@@ -161,7 +161,7 @@ protected:
     }
 
     // The program on its own ports, the server in its list and focused.
-    void startProgram(SlotServer &server)
+    void startProgram(SlotServer &server, const QStringList &extraArguments = {})
     {
         base = freeBasePort();
         ASSERT_NE(base, 0);
@@ -169,6 +169,7 @@ protected:
         options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
                              QStringLiteral("-network_interface"), QStringLiteral("-1"),
                              QStringLiteral("-notimers")};
+        options.arguments += extraArguments;
         wiring = std::make_unique<ProgramWiring>(options);
         ASSERT_TRUE(wiring->start());
         TForm1 *window = wiring->window();
@@ -297,14 +298,16 @@ TEST_F(JoinRoadTest, FullServerWaitsThenNoticeThenGameConnects)
 }
 
 // A passworded server with no saved password asks; the answer (saved for the
-// server) goes to the game, and nothing starts before it is given.
+// server) goes to the game, and nothing starts before it is given. With
+// logging and debug mode on, the connection log reaches "debug_join.txt"
+// and neither log file holds the password.
 TEST_F(JoinRoadTest, PasswordedServerAsksThenConnectsWithThePassword)
 {
     SlotServer server;
     ASSERT_TRUE(server.valid());
     server.reserved = 0;
     server.needPassword = true;
-    startProgram(server);
+    startProgram(server, {QStringLiteral("-log"), QStringLiteral("-vdebug")});
     if (HasFatalFailure())
         return;
     Tjoinform *form = wiring->joinForm();
@@ -327,6 +330,22 @@ TEST_F(JoinRoadTest, PasswordedServerAsksThenConnectsWithThePassword)
               (QStringList{QStringLiteral("+connect"), name, QStringLiteral("+password"),
                            QStringLiteral("two words;+quit")}));
     EXPECT_EQ(Settings::instance().password(PasswordKind::Servers, name), QStringLiteral("two words;+quit"));
+
+    wiring->close();
+    wiring.reset();
+    QFile joinLog(installDir + QStringLiteral("/debug_join.txt"));
+    ASSERT_TRUE(joinLog.open(QIODevice::ReadOnly));
+    const QByteArray joinText = joinLog.readAll();
+    EXPECT_TRUE(joinText.contains("Attempting to Connect...")) << joinText.toStdString();
+    QFile debugLog(installDir + QStringLiteral("/debug1.txt"));
+    ASSERT_TRUE(debugLog.open(QIODevice::ReadOnly));
+    const QByteArray debugText = debugLog.readAll();
+    EXPECT_TRUE(debugText.contains("Attempting to Connect..."));
+    // Debug mode writes the launched command, its password masked.
+    EXPECT_TRUE(debugText.contains("JoinGame Launch : ")) << debugText.toStdString();
+    EXPECT_TRUE(debugText.contains("+password ********"));
+    for (const QByteArray &text : {joinText, debugText})
+        EXPECT_FALSE(text.contains("two words")) << text.toStdString();
 }
 
 } // namespace
