@@ -27,8 +27,10 @@ JoinProgramLinks::JoinProgramLinks(TForm1 &window, TgameUDP1 &engine, Tjoinform 
     logFolder(!installDir.isEmpty() &&
               (m_window.primaryOptions().logToFile ||
                (panel && panel->logToFileBox() && panel->logToFileBox()->isChecked())));
-    if (panel)
+    if (panel) {
         connect(panel, &DebugPanel::logToFileChanged, this, logFolder);
+        connect(panel, &DebugPanel::keepFromJoiningChanged, &m_form, &Tjoinform::setKeepFromJoining);
+    }
 
     connect(&launcher, &GameLauncher::addPreviouslyJoined, this, [this](const Tserverdata &server) {
         if (TServers *servers = m_window.servers())

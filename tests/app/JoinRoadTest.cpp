@@ -15,6 +15,7 @@
 #include "services/InstallDir.h"
 #include "services/Settings.h"
 #include "support/TestData.h"
+#include "ui/DebugPanel.h"
 #include "ui/TForm1.h"
 
 #include <QCheckBox>
@@ -346,6 +347,34 @@ TEST_F(JoinRoadTest, PasswordedServerAsksThenConnectsWithThePassword)
     EXPECT_TRUE(debugText.contains("+password ********"));
     for (const QByteArray &text : {joinText, debugText})
         EXPECT_FALSE(text.contains("two words")) << text.toStdString();
+}
+
+// The debug panel's "Keep Join-game window from joining" holds even a free
+// server; unticked, the next reply launches.
+TEST_F(JoinRoadTest, DebugOptionKeepsTheJoinWindowFromJoining)
+{
+    Settings::instance().setBoolean(SettingKey::join_notify, false);
+    SlotServer server;
+    ASSERT_TRUE(server.valid());
+    server.reserved = 0;
+    startProgram(server);
+    if (HasFatalFailure())
+        return;
+    QCheckBox *keep = wiring->window()->debugPanel()->keepFromJoiningBox();
+    ASSERT_NE(keep, nullptr);
+    keep->setChecked(true);
+
+    joinFromTheContextMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return joinSocketQueries(server) >= 3; }, 10000));
+    EXPECT_FALSE(started());
+    EXPECT_TRUE(wiring->joinForm()->isVisible());
+
+    keep->setChecked(false);
+    const auto game = takeStarted();
+    ASSERT_TRUE(game.has_value());
+    EXPECT_EQ(game->arguments.mid(game->arguments.size() - 3),
+              (QStringList{QStringLiteral("+connect"), QStringLiteral("127.0.0.1:%1").arg(server.port()),
+                           QStringLiteral("+password")}));
 }
 
 } // namespace
