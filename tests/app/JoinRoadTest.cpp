@@ -12,6 +12,7 @@
 #include "serverlist/gui/ServerListModel.h"
 #include "serverlist/gui/ServerListView.h"
 #include "serverlist/gui/TServers.h"
+#include "services/DebugLog.h"
 #include "services/InstallDir.h"
 #include "services/Settings.h"
 #include "support/TestData.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -350,10 +352,24 @@ TEST_F(JoinRoadTest, PasswordedServerAsksThenConnectsWithThePassword)
 }
 
 // The debug panel's "Keep Join-game window from joining" holds even a free
-// server; unticked, the next reply launches.
-TEST_F(JoinRoadTest, DebugOptionKeepsTheJoinWindowFromJoining)
+// server; unticked, the next reply launches, the launch-information files
+// are written from the shipped template and "join_closeafter" ends the
+// program.
+TEST_F(JoinRoadTest, HeldBackThenLaunchedWithLaunchInfoAndCloseAfter)
 {
-    Settings::instance().setBoolean(SettingKey::join_notify, false);
+    Settings &s = Settings::instance();
+    s.setBoolean(SettingKey::join_notify, false);
+    s.setBoolean(SettingKey::join_closeafter, true);
+    s.setBoolean(SettingKey::VX_LAUNCHINFO, true);
+    const QString infoDir = path("launchinfo");
+    ASSERT_TRUE(QDir().mkpath(infoDir));
+    s.setString(SettingKey::VX_LAUNCHINFODIR, infoDir + QLatin1Char('/'));
+    ASSERT_TRUE(QFile::copy(InstallDir::shippedDataDir() + QStringLiteral("/launchinfo_template.txt"),
+                            installDir + QStringLiteral("/launchinfo_template.txt")));
+    std::vector<QString> lines;
+    const auto connection = QObject::connect(&DebugLog::instance(), &DebugLog::line,
+                                             [&lines](int, const QString &text) { lines.push_back(text); });
+
     SlotServer server;
     ASSERT_TRUE(server.valid());
     server.reserved = 0;
@@ -375,6 +391,22 @@ TEST_F(JoinRoadTest, DebugOptionKeepsTheJoinWindowFromJoining)
     EXPECT_EQ(game->arguments.mid(game->arguments.size() - 3),
               (QStringList{QStringLiteral("+connect"), QStringLiteral("127.0.0.1:%1").arg(server.port()),
                            QStringLiteral("+password")}));
+
+    const auto closed = [&lines] {
+        return std::find(lines.begin(), lines.end(), QStringLiteral("Shutdown Complete. Exiting.")) !=
+               lines.end();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(closed, 10000));
+    QObject::disconnect(connection);
+    for (const char *name : {"/vantix_connect.txt", "/Launchinfo.txt"}) {
+        QFile info(infoDir + QLatin1String(name));
+        ASSERT_TRUE(info.open(QIODevice::ReadOnly)) << name;
+        const QByteArray text = info.readAll();
+        EXPECT_TRUE(text.contains("queryport=" + QByteArray::number(server.port()) + "\n"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("hostname=Slot Server\n"));
+        EXPECT_TRUE(text.contains("players=3/5 (0 reserved)\n"));
+    }
 }
 
 } // namespace
