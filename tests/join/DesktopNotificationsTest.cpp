@@ -3,110 +3,24 @@
 // private D-Bus daemon (never the user's session bus).
 #include "join/DesktopNotifications.h"
 
-#include <QMutex>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #if defined(VANTIX_HAVE_KEYCHAIN) && __has_include(<QtDBus/QDBusConnection>)
-#include <QtDBus/QDBusConnection>
-#include <QtDBus/QDBusMessage>
-#include <QtDBus/QDBusVirtualObject>
+#include "support/NotificationBusKit.h"
 
 using namespace vantix;
 
-namespace {
-
-class FakeNotificationService : public QDBusVirtualObject
-{
-public:
-    QString introspect(const QString &) const override { return {}; }
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        QMutexLocker lock(&mutex);
-        if (message.member() == QLatin1String("GetCapabilities")) {
-            connection.send(message.createReply(QVariant(QStringList{"body", "body-markup"})));
-        } else if (message.member() == QLatin1String("Notify")) {
-            notified.append(message.arguments());
-            connection.send(message.createReply(QVariant::fromValue(uint(41 + notified.size()))));
-        } else if (message.member() == QLatin1String("CloseNotification")) {
-            closed.append(message.arguments().value(0).toUInt());
-            connection.send(message.createReply());
-        } else {
-            return false;
-        }
-        return true;
-    }
-    int notifyCount()
-    {
-        QMutexLocker lock(&mutex);
-        return int(notified.size());
-    }
-    QVariantList notify(int i)
-    {
-        QMutexLocker lock(&mutex);
-        return notified.value(i);
-    }
-    QList<uint> closedIds()
-    {
-        QMutexLocker lock(&mutex);
-        return closed;
-    }
-
-private:
-    QMutex mutex;
-    QList<QVariantList> notified;
-    QList<uint> closed;
-};
-
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            return;
-        m_daemon.start(
-            QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(5000))
-            return;
-        QByteArray out;
-        while (!out.contains('\n') && m_daemon.waitForReadyRead(5000))
-            out += m_daemon.readAllStandardOutput();
-        address = QString::fromUtf8(out).trimmed();
-    }
-    ~PrivateBus()
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.terminate();
-            if (!m_daemon.waitForFinished(3000))
-                m_daemon.kill();
-            m_daemon.waitForFinished(3000);
-        }
-    }
-    QString address;
-
-private:
-    QProcess m_daemon;
-};
-
-} // namespace
+using test::FakeNotificationService;
+using test::PrivateBus;
 
 TEST(DesktopNotifications, ShowReplaceAndCloseOnThePrivateBus)
 {
+    FakeNotificationService service; // outlives the bus connection that serves it
     PrivateBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "no dbus-daemon to run a private bus";
-    FakeNotificationService service;
-    QDBusConnection serviceSide =
-        QDBusConnection::connectToBus(bus.address, QStringLiteral("fake-notifications"));
-    ASSERT_TRUE(serviceSide.isConnected());
-    ASSERT_TRUE(serviceSide.registerService(QStringLiteral("org.freedesktop.Notifications")));
-    ASSERT_TRUE(
-        serviceSide.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &service));
+    ASSERT_TRUE(bus.serve(service));
 
     DesktopNotifications notifications(bus.address);
     ASSERT_TRUE(notifications.available());
