@@ -3,7 +3,6 @@
 
 #include "app/AppState.h"
 #include "app/EngineQueryService.h"
-#include "app/JoinProgramLinks.h"
 #include "app/ParserPoolLoadView.h"
 #include "engine/TgameUDP1.h"
 #include "filters/FilterStore.h"

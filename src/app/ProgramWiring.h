@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/JoinProgramLinks.h"
 #include "join/GameListHolder.h"
 #include "join/GameListLoader.h"
 
@@ -13,7 +14,6 @@ namespace vantix {
 
 class AppState;
 class GameLauncher;
-class JoinProgramLinks;
 class MasterMenu;
 class MenuCommandRunner;
 class ProcAntiCheatClient;
