@@ -149,8 +149,8 @@ bool ProgramWiring::start()
     startup.closeEngine = [this] { closeEngine(); };
     startup.joinWindowVisible = [this] { return m_joinForm && m_joinForm->isVisible(); };
     startup.joinServer = [this](const Tserverdata &selected) {
-        if (m_joinForm)
-            m_joinForm->joinServer(selected);
+        if (m_joinLinks)
+            m_joinLinks->joinServer(selected);
     };
 
     m_window = std::make_unique<TForm1>(std::move(startup));
@@ -213,6 +213,7 @@ void ProgramWiring::createJoinWindow()
         window->raise();
     });
     connect(m_joinForm.get(), &Tjoinform::minimiseRequested, window, &QWidget::showMinimized);
+    m_joinLinks = std::make_unique<JoinProgramLinks>(*window, *m_engine, *m_joinForm, *m_launcher, m_installDir);
 }
 
 void ProgramWiring::createMasterMenu()
@@ -377,6 +378,7 @@ bool ProgramWiring::selectFilter(const QString &name)
 void ProgramWiring::closeEngine()
 {
     // The join window and master downloads send through the engine.
+    m_joinLinks.reset();
     m_joinForm.reset();
     if (MasterListQuery *query = m_runner ? m_runner->activeQuery() : nullptr)
         query->stop();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/JoinProgramLinks.h"
 #include "join/GameListHolder.h"
 #include "join/GameListLoader.h"
 
@@ -117,6 +118,7 @@ private:
     std::unique_ptr<GameLauncher> m_launcher;
     std::unique_ptr<ProcAntiCheatClient> m_antiCheat;
     std::unique_ptr<Tjoinform> m_joinForm;
+    std::unique_ptr<JoinProgramLinks> m_joinLinks;
     std::unique_ptr<Thttp> m_http;
     std::unique_ptr<MasterMenu> m_masterMenu;
     std::unique_ptr<MenuCommandRunner> m_runner;

@@ -42,7 +42,7 @@ bool LaunchInfoFiles::write(const QString &installDir, const QString &folder, co
         if (textEnd > pos && bytes.at(textEnd - 1) == '\r')
             --textEnd;
         const QString line = QString::fromLatin1(bytes.mid(pos, textEnd - pos));
-        out += PercentVariables::substitute(line, server, QString(), encoding).toLatin1();
+        out += PercentVariables::substituteInLine(line, server, QString(), encoding).toLatin1();
         out += bytes.mid(textEnd, next - textEnd);
         pos = next;
     }

@@ -38,7 +38,7 @@ QString PercentVariables::neutralise(const QString &serverText)
 }
 
 QString PercentVariables::apply(const QString &text, const Tserverdata &server, const QString &password,
-                                PipeEncoding encoding, bool neutraliseServerText)
+                                PipeEncoding encoding, ServerText serverText)
 {
     struct Variable
     {
@@ -82,9 +82,14 @@ QString PercentVariables::apply(const QString &text, const Tserverdata &server, 
         });
         if (overlaps)
             continue;
-        hits.push_back(
-            {at, name.size(),
-             neutraliseServerText && variable.fromServer ? neutralise(variable.value) : variable.value});
+        QString value = variable.value;
+        if (variable.fromServer && serverText == ServerText::Argument)
+            value = neutralise(value);
+        else if (variable.fromServer && serverText == ServerText::OneLine)
+            for (QChar &c : value)
+                if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                    c = QLatin1Char(' ');
+        hits.push_back({at, name.size(), value});
     }
     std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) { return a.at < b.at; });
     QString out;
@@ -103,13 +108,19 @@ QString PercentVariables::apply(const QString &text, const Tserverdata &server, 
 QString PercentVariables::substitute(const QString &text, const Tserverdata &server, const QString &password,
                                      PipeEncoding encoding)
 {
-    return apply(text, server, password, encoding, false);
+    return apply(text, server, password, encoding, ServerText::AsIs);
+}
+
+QString PercentVariables::substituteInLine(const QString &line, const Tserverdata &server,
+                                           const QString &password, PipeEncoding encoding)
+{
+    return apply(line, server, password, encoding, ServerText::OneLine);
 }
 
 QString PercentVariables::substituteInArgument(const QString &argument, const Tserverdata &server,
                                                const QString &password, PipeEncoding encoding)
 {
-    return apply(argument, server, password, encoding, true);
+    return apply(argument, server, password, encoding, ServerText::Argument);
 }
 
 } // namespace vantix

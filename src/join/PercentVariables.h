@@ -17,9 +17,15 @@ public:
     // How "|" is treated afterwards: mIRC evaluates " $chr(124) ".
     enum class PipeEncoding { Never = 0, Always = 1, AsSetting = -1 };
 
-    // Plain substitution for messages and the launch-information files.
+    // Plain substitution for messages.
     static QString substitute(const QString &text, const Tserverdata &server, const QString &password,
                               PipeEncoding encoding);
+
+    // Substitution inside one line of a line-based file (the launch
+    // information): control characters in server values become blanks, so
+    // a server can never add lines of its own.
+    static QString substituteInLine(const QString &line, const Tserverdata &server, const QString &password,
+                                    PipeEncoding encoding);
 
     // Substitution inside one game argument. Values that come from the server
     // lose the characters Quake-family engines read as command separators or
@@ -32,8 +38,9 @@ public:
     static QString neutralise(const QString &serverText);
 
 private:
+    enum class ServerText { AsIs, OneLine, Argument };
     static QString apply(const QString &text, const Tserverdata &server, const QString &password,
-                         PipeEncoding encoding, bool neutraliseServerText);
+                         PipeEncoding encoding, ServerText serverText);
 };
 
 } // namespace vantix

@@ -34,6 +34,7 @@ DebugPanel::DebugPanel(QObject *parent) : QObject(parent)
     m_showUdpIn = box("debug_showudpin", tr("Show incoming UDP"));
     m_showUdpOut = box("debug_showudpout", tr("Show outgoing UDP"));
     m_smartQuery = box("debug_smartquery", tr("Disable Smart Query Defaulting"));
+    m_keepFromJoining = box("debug_keepfromjoining", tr("Keep Join-game window from joining"));
     layout->addStretch();
     m_debugMode->setChecked(debugMode());
     connect(m_debugMode, &QCheckBox::toggled, this, [](bool on) { DebugLog::instance().setDebugMode(on); });
@@ -41,6 +42,7 @@ DebugPanel::DebugPanel(QObject *parent) : QObject(parent)
     connect(m_showUdpIn, &QCheckBox::toggled, this, &DebugPanel::showUdpInChanged);
     connect(m_showUdpOut, &QCheckBox::toggled, this, &DebugPanel::showUdpOutChanged);
     connect(m_smartQuery, &QCheckBox::toggled, this, &DebugPanel::smartQueryDisabledChanged);
+    connect(m_keepFromJoining, &QCheckBox::toggled, this, &DebugPanel::keepFromJoiningChanged);
 }
 
 DebugPanel::~DebugPanel()

@@ -12,7 +12,8 @@ class QCheckBox;
 namespace vantix {
 
 // The debug output (dockpanel_debug_rich) and its controls: debug mode,
-// log to file, incoming and outgoing UDP echo, smart-query switch.
+// log to file, incoming and outgoing UDP echo, smart-query switch, and
+// holding the join window back from launching.
 class DebugPanel : public QObject
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
     QCheckBox *showUdpInBox() const { return m_showUdpIn; }
     QCheckBox *showUdpOutBox() const { return m_showUdpOut; }
     QCheckBox *smartQueryBox() const { return m_smartQuery; }
+    QCheckBox *keepFromJoiningBox() const { return m_keepFromJoining; }
 
     void setColourScheme(const ColourScheme &scheme);
     // One line in the colour of its level: time, blank and text, or for an
@@ -42,11 +44,13 @@ signals:
     void showUdpInChanged(bool on);
     void showUdpOutChanged(bool on);
     void smartQueryDisabledChanged(bool disabled);
+    // "Keep Join-game window from joining": the join window waits for ever.
+    void keepFromJoiningChanged(bool on);
 
 private:
     QPointer<QTextEdit> m_rich;
     QPointer<QWidget> m_controls;
-    QCheckBox *m_debugMode, *m_logToFile, *m_showUdpIn, *m_showUdpOut, *m_smartQuery;
+    QCheckBox *m_debugMode, *m_logToFile, *m_showUdpIn, *m_showUdpOut, *m_smartQuery, *m_keepFromJoining;
     ColourScheme m_scheme;
 };
 

@@ -379,6 +379,8 @@ void TForm1::buildContextMenu()
         if (const Tserverdata *current = m_servers->currentServer()) {
             const Tserverdata selected = *current;
             m_startup.joinServer(selected);
+        } else {
+            debugLog(LevelAlert, QStringLiteral("Could not find a selected server to join to."));
         }
     });
     addAction(join); // Ctrl+J works while the menu is closed

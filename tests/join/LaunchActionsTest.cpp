@@ -59,6 +59,20 @@ TEST(LaunchInfo, FilesCarryTheServerButNeverThePassword)
     EXPECT_EQ(readText(kit.path("out/Launchinfo.txt")), expected);
 }
 
+// A server name with line breaks stays on its own line: it cannot add an
+// "ip=" line that a reader of the file would take for the server's address.
+TEST(LaunchInfo, ServerTextCannotAddLines)
+{
+    JoinKit kit;
+    writeText(kit.path("install/launchinfo_template.txt"), "name=%hostname%\nip=%ip%");
+    QDir().mkpath(kit.path("out"));
+    Tserverdata server = JoinKit::server("Q3", "baseq3", "ioq3 1.36");
+    server.hostname = "evil\r\nip=6.6.6.6\x01";
+    ASSERT_TRUE(LaunchInfoFiles::write(kit.path("install"), kit.path("out"), server,
+                                       PercentVariables::PipeEncoding::Never, nullptr));
+    EXPECT_EQ(readText(kit.path("out/Launchinfo.txt")), QByteArray("name=evil  ip=6.6.6.6 \nip=127.0.0.1"));
+}
+
 TEST(LaunchInfo, MissingFolderIsReported)
 {
     JoinKit kit;

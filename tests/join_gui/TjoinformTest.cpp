@@ -21,6 +21,10 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+#if defined(VANTIX_HAVE_KEYCHAIN) && __has_include(<QtDBus/QDBusConnection>)
+#include "support/NotificationBusKit.h"
+#endif
+
 using namespace vantix;
 
 namespace {
@@ -258,3 +262,31 @@ TEST(JoinMarkup, TagsBecomeColouredSpans)
               QStringLiteral("<span style=\"color:#ff0000\">x</span>"));
     EXPECT_EQ(JoinMarkup::toHtml(QStringLiteral("<clNoSuch>y</>")), QStringLiteral("&lt;clNoSuch&gt;y"));
 }
+
+#if defined(VANTIX_HAVE_KEYCHAIN) && __has_include(<QtDBus/QDBusConnection>)
+// Without a tray (none here) the balloons become desktop notifications, and
+// hiding the window takes the shown one back.
+TEST(Tjoinform, BalloonsWithoutATrayAreDesktopNotifications)
+{
+    test::FakeNotificationService service;
+    test::PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon to run a private bus";
+    ASSERT_TRUE(bus.serve(service));
+    Window w;
+    w.settings->setBoolean(SettingKey::help_showballoon, true);
+    DesktopNotifications notifications(bus.address);
+    w.form.setDesktopNotifications(&notifications);
+
+    w.form.joinServer(selected());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications.currentId() != 0; }, 5000));
+    ASSERT_EQ(service.notifyCount(), 1);
+    EXPECT_EQ(service.notify(0).at(3).toString(), QStringLiteral("Vantix 4 :// Joining Game"));
+    EXPECT_EQ(service.notify(0).at(4).toString(),
+              QStringLiteral("Attempting to connect to Q3//127.0.0.1:27960"));
+
+    w.form.cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.closedIds().isEmpty(); }, 5000));
+    EXPECT_EQ(service.closedIds().first(), 42u);
+}
+#endif

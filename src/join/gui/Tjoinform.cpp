@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "join/gui/Tjoinform.h"
 
+#include "join/DesktopNotifications.h"
 #include "join/GameLauncher.h"
 #include "join/JoinRecord.h"
 #include "join/JoinSession.h"
@@ -53,6 +54,7 @@ Tjoinform::Tjoinform(JoinQuerySender &sender, Settings &settings, const GameList
     });
     connect(m_session, &JoinSession::dialogHideRequested, m_prompt, &QWidget::hide);
     connect(m_session, &JoinSession::balloonRequested, this, &Tjoinform::showBalloon);
+    connect(m_session, &JoinSession::balloonHideRequested, this, &Tjoinform::hideBalloon);
     connect(m_session, &JoinSession::trayHintChanged, this, [this](const QString &hint) {
         if (m_tray)
             m_tray->setToolTip(hint);
@@ -293,9 +295,21 @@ void Tjoinform::showMessage(const QString &text)
 
 void Tjoinform::showBalloon(const QString &title, const QString &text)
 {
-    // Desktop trays show these as freedesktop notifications.
-    if (m_tray && QSystemTrayIcon::supportsMessages())
+    // A tray shown on the desktop keeps its own balloons (Qt's D-Bus tray
+    // turns them into desktop notifications itself); without one the
+    // notification service is asked directly.
+    if (m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable() &&
+        QSystemTrayIcon::supportsMessages())
         m_tray->showMessage(title, text, QSystemTrayIcon::Information, 10000);
+    else if (m_notifications)
+        m_notifications->show(title, text);
+}
+
+void Tjoinform::hideBalloon()
+{
+    // A tray balloon fades by itself; a desktop notification is taken back.
+    if (m_notifications)
+        m_notifications->close();
 }
 
 void Tjoinform::onSessionFinished()

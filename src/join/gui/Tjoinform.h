@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/Tserverdata.h"
+#include "join/DesktopNotifications.h"
 #include "join/JoinInterfaces.h"
 
 #include <QPixmap>
@@ -48,6 +49,8 @@ public:
 
     // Balloons and the tray hint go here; none without a tray icon.
     void setTrayIcon(QSystemTrayIcon *tray);
+    // Balloons go here when no tray shows them.
+    void setDesktopNotifications(DesktopNotifications *notifications) { m_notifications = notifications; }
     // Plain windows ("-plainwindows"): a normal title bar that shows the
     // elapsed time instead of the window's own title strip.
     void setUseSkinnedWindows(bool on);
@@ -85,6 +88,7 @@ private:
     void showElapsed(const QString &minutes, const QString &seconds);
     void showMessage(const QString &text);
     void showBalloon(const QString &title, const QString &text);
+    void hideBalloon();
     void onSessionFinished();
     void onSessionFailed(const QString &message, const QString &page, const QString &entry);
 
@@ -94,6 +98,7 @@ private:
     JoinPromptDialog *m_prompt;
     std::unique_ptr<Tbackform> m_backform; // a window of its own, not a child
     QPointer<QSystemTrayIcon> m_tray;
+    QPointer<DesktopNotifications> m_notifications;
     std::function<QPixmap(int)> m_iconProvider;
     bool m_skinned = true;
 

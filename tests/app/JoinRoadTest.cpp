@@ -1,0 +1,413 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Joining in the running program: the real engine sends the join queries on
+// its join socket, the real parsers read the replies, the join window waits
+// on a full server and the game (a stand-in that records what it was given)
+// starts once a slot is free.
+#include "app/ProgramWiring.h"
+#include "files/PreviouslyJoined.h"
+#include "join/JoinSession.h"
+#include "join/gui/JoinPromptDialog.h"
+#include "join/gui/Tbackform.h"
+#include "join/gui/Tjoinform.h"
+#include "serverlist/gui/ServerListModel.h"
+#include "serverlist/gui/ServerListView.h"
+#include "serverlist/gui/TServers.h"
+#include "services/DebugLog.h"
+#include "services/InstallDir.h"
+#include "services/Settings.h"
+#include "support/TestData.h"
+#include "ui/DebugPanel.h"
+#include "ui/TForm1.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QNetworkDatagram>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vantix {
+namespace {
+
+// A Quake 3 server on 127.0.0.1 answering "getstatus" with the captured
+// OpenArena reply (3 players). Its slots are set per answer: 5 slots with 2
+// reserved is full (3 < 5 - 2 fails), with 1 reserved it has room.
+class SlotServer
+{
+public:
+    SlotServer()
+    {
+        m_capture = test::readData(QStringLiteral("captures/oa-getstatus.bin"));
+        m_socket.bind(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_socket, &QUdpSocket::readyRead, &m_socket, [this] { answer(); });
+    }
+    int port() const { return m_socket.localPort(); }
+    bool valid() const { return !m_capture.isEmpty() && m_socket.state() == QAbstractSocket::BoundState; }
+
+    int reserved = 2;
+    QByteArray hostname = "Slot Server";
+    QByteArray gamename = "baseoa";
+    bool needPassword = false;
+    // Status queries per sending port (the program's four sockets differ).
+    std::map<int, int> queriesFrom;
+
+private:
+    QByteArray reply() const
+    {
+        QByteArray r = m_capture;
+        const auto set = [&r](const QByteArray &key, const QByteArray &oldValue, const QByteArray &value) {
+            const QByteArray from = "\\" + key + "\\" + oldValue + "\\";
+            const qsizetype at = r.indexOf(from);
+            if (at >= 0)
+                r.replace(at, from.size(), "\\" + key + "\\" + value + "\\");
+        };
+        set("sv_hostname", "^1Peer ^3OA ^727960", hostname);
+        set("sv_maxclients", "12", "5");
+        set("sv_privateClients", "0", QByteArray::number(reserved));
+        set("gamename", "baseoa", gamename);
+        set("g_needpass", "0", needPassword ? "1" : "0");
+        return r;
+    }
+    void answer()
+    {
+        while (m_socket.hasPendingDatagrams()) {
+            const QNetworkDatagram d = m_socket.receiveDatagram();
+            if (d.data() != QByteArray("\xFF\xFF\xFF\xFFgetstatus"))
+                continue;
+            ++queriesFrom[d.senderPort()];
+            m_socket.writeDatagram(reply(), d.senderAddress(), quint16(d.senderPort()));
+        }
+    }
+
+    QUdpSocket m_socket;
+    QByteArray m_capture;
+};
+
+// Four consecutive UDP ports free on every address, for "-udpbase".
+int freeBasePort()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress::AnyIPv4, 0))
+            continue;
+        const int base = probe.localPort();
+        probe.close();
+        if (base < 1024 || base > 65500)
+            continue;
+        std::vector<std::unique_ptr<QUdpSocket>> held;
+        bool ok = true;
+        for (int i = 0; i < 4 && ok; ++i) {
+            held.push_back(std::make_unique<QUdpSocket>());
+            ok = held.back()->bind(QHostAddress::AnyIPv4, quint16(base + i));
+        }
+        if (ok)
+            return base;
+    }
+    return 0;
+}
+
+struct Started
+{
+    QString workingDirectory;
+    QStringList arguments;
+};
+
+class JoinRoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        installDir = path("install");
+        ASSERT_TRUE(QDir().mkpath(installDir));
+        Settings::installInstance(Settings::openDirectory(path("settings"), true));
+        Settings &s = Settings::instance();
+        s.setString(SettingKey::installdir, installDir);
+        const QString shipped = InstallDir::shippedDataDir();
+        for (const char *name : {"gamelist.txt", "gamelist_fallback.txt"})
+            QFile::copy(shipped + QLatin1Char('/') + QLatin1String(name),
+                        installDir + QLatin1Char('/') + QLatin1String(name));
+
+        // The captured server's version text names no game, so the shipped
+        // list's plain Quake III Arena entry ("exe_q3", "params_q3") is chosen.
+        gameFolder = path("games/q3");
+        ASSERT_TRUE(QDir().mkpath(gameFolder));
+        const QString game = gameFolder + QStringLiteral("/ioquake3");
+        QFile script(game);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        // Arguments each end in \001, a byte no argument here holds.
+        script.write("#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\001' \"$a\"; done; } > '" +
+                     path("record.tmp").toLocal8Bit() + "'\nmv '" + path("record.tmp").toLocal8Bit() + "' '" +
+                     path("record").toLocal8Bit() + "'\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        s.setRawString(QStringLiteral("exe_q3"), game);
+        s.setRawString(QStringLiteral("params_q3"), QStringLiteral("+set name %hostname%"));
+        s.setBoolean(SettingKey::join_notify, true);
+        s.setBoolean(SettingKey::help_showballoon, false);
+    }
+
+    QString path(const char *relative) const
+    {
+        return m_dir.path() + QLatin1Char('/') + QLatin1String(relative);
+    }
+
+    // The program on its own ports, the server in its list and focused.
+    void startProgram(SlotServer &server, const QStringList &extraArguments = {})
+    {
+        base = freeBasePort();
+        ASSERT_NE(base, 0);
+        ProgramWiring::Options options;
+        options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
+                             QStringLiteral("-network_interface"), QStringLiteral("-1"),
+                             QStringLiteral("-notimers")};
+        options.arguments += extraArguments;
+        wiring = std::make_unique<ProgramWiring>(options);
+        ASSERT_TRUE(wiring->start());
+        TForm1 *window = wiring->window();
+        window->show();
+        window->lastFormCreated();
+        ASSERT_NE(window->servers()->add_singleserver(QStringLiteral("127.0.0.1"), server.port()), nullptr);
+        ServerListModel *model = window->serverListModel();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                model->flushUpdates();
+                const auto *node = model->find_server_node("127.0.0.1", server.port());
+                return node && node->data.server->answered();
+            },
+            10000));
+        window->servers()->set_current_server("127.0.0.1", server.port());
+        ASSERT_NE(window->servers()->currentServer(), nullptr);
+        ASSERT_NE(wiring->joinForm(), nullptr);
+    }
+
+    void joinFromTheContextMenu()
+    {
+        for (QAction *a : wiring->window()->serverList()->contextMenu()->actions())
+            if (a->objectName() == QStringLiteral("serverlist_popup_join"))
+                a->trigger();
+    }
+
+    int joinSocketQueries(const SlotServer &server) const
+    {
+        const auto it = server.queriesFrom.find(base + 2);
+        return it == server.queriesFrom.end() ? 0 : it->second;
+    }
+
+    bool started() const { return QFileInfo::exists(path("record")); }
+    std::optional<Started> takeStarted()
+    {
+        if (!QTest::qWaitFor([this] { return started(); }, 10000))
+            return std::nullopt;
+        QFile f(path("record"));
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QByteArray bytes = f.readAll();
+        f.close();
+        f.remove();
+        Started s;
+        const qsizetype eol = bytes.indexOf('\n');
+        s.workingDirectory = QString::fromLocal8Bit(bytes.left(eol));
+        QByteArray rest = bytes.mid(eol + 1);
+        while (!rest.isEmpty()) {
+            const qsizetype end = rest.indexOf('\001');
+            s.arguments.append(QString::fromLocal8Bit(rest.left(end)));
+            rest = rest.mid(end + 1);
+        }
+        return s;
+    }
+
+    void TearDown() override
+    {
+        if (wiring) {
+            wiring->close();
+            wiring.reset();
+        }
+    }
+
+    QString installDir;
+    QString gameFolder;
+    int base = 0;
+    std::unique_ptr<ProgramWiring> wiring;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A full server (reserved slots counted) keeps the join window waiting and
+// querying on the join socket; when a slot frees up the notice asks, and
+// only its OK starts the game, with the server's hostile name still one
+// argument and the connect part intact.
+TEST_F(JoinRoadTest, FullServerWaitsThenNoticeThenGameConnects)
+{
+    SlotServer server;
+    ASSERT_TRUE(server.valid());
+    server.hostname = "evil \"+exec x\"; quit $(touch pwned) `id`";
+    server.gamename = "baseoa +exec x;"; // a Quake 3 connect line never carries the mod
+    startProgram(server);
+    if (HasFatalFailure())
+        return;
+    Tjoinform *form = wiring->joinForm();
+    JoinPromptDialog *notice = form->promptDialog();
+
+    joinFromTheContextMenu();
+    ASSERT_TRUE(form->isVisible());
+    EXPECT_FALSE(wiring->window()->isVisible());
+
+    // Full: the window keeps asking on the join socket and starts nothing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return joinSocketQueries(server) >= 3; }, 10000));
+    EXPECT_TRUE(form->session().wasFull());
+    EXPECT_TRUE(form->session().labels().players.endsWith(QStringLiteral("ms : 3 of 5 (2 reserved)")))
+        << form->session().labels().players.toStdString();
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_FALSE(started());
+
+    server.reserved = 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 10000));
+    EXPECT_EQ(notice->kind(), JoinPromptDialog::Kind::JoingameNotify);
+    // Replies go on while the notice waits for its answer; none launches.
+    const int asked = joinSocketQueries(server);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return joinSocketQueries(server) > asked + 1; }, 10000));
+    EXPECT_FALSE(started());
+
+    notice->pressOk();
+    const auto game = takeStarted();
+    ASSERT_TRUE(game.has_value());
+    EXPECT_EQ(QDir(game->workingDirectory).canonicalPath(), QDir(gameFolder).canonicalPath());
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    EXPECT_EQ(game->arguments,
+              (QStringList{QStringLiteral("+set"), QStringLiteral("name"),
+                           QStringLiteral("evil   exec x   quit $(touch pwned) `id`"),
+                           QStringLiteral("+connect"), address, QStringLiteral("+password")}))
+        << game->arguments.join(QLatin1Char('|')).toStdString();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 5000));
+    EXPECT_TRUE(form->backform()->isVisible());
+    EXPECT_EQ(Settings::instance().integer(SettingKey::stats_joincount), 1);
+    EXPECT_TRUE(
+        PreviouslyJoined::contains(installDir + QLatin1Char('/') + QLatin1String(PreviouslyJoined::kFileName),
+                                   "127.0.0.1", server.port()));
+}
+
+// A passworded server with no saved password asks; the answer (saved for the
+// server) goes to the game, and nothing starts before it is given. With
+// logging and debug mode on, the connection log reaches "debug_join.txt"
+// and neither log file holds the password.
+TEST_F(JoinRoadTest, PasswordedServerAsksThenConnectsWithThePassword)
+{
+    SlotServer server;
+    ASSERT_TRUE(server.valid());
+    server.reserved = 0;
+    server.needPassword = true;
+    startProgram(server, {QStringLiteral("-log"), QStringLiteral("-vdebug")});
+    if (HasFatalFailure())
+        return;
+    Tjoinform *form = wiring->joinForm();
+    JoinPromptDialog *prompt = form->promptDialog();
+    const QString name = QStringLiteral("127.0.0.1:%1").arg(server.port());
+
+    joinFromTheContextMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt->isVisible(); }, 10000));
+    EXPECT_EQ(prompt->kind(), JoinPromptDialog::Kind::PasswordPrompt);
+    EXPECT_EQ(form->session().labels().password, QStringLiteral("PASSWORDED"));
+    EXPECT_FALSE(started());
+
+    prompt->passwordEdit()->setText(QStringLiteral("two words;+quit"));
+    prompt->saveBox()->setChecked(true);
+    prompt->pressOk();
+    const auto game = takeStarted();
+    ASSERT_TRUE(game.has_value());
+    ASSERT_GE(game->arguments.size(), 3);
+    EXPECT_EQ(game->arguments.mid(game->arguments.size() - 4),
+              (QStringList{QStringLiteral("+connect"), name, QStringLiteral("+password"),
+                           QStringLiteral("two words;+quit")}));
+    EXPECT_EQ(Settings::instance().password(PasswordKind::Servers, name), QStringLiteral("two words;+quit"));
+
+    wiring->close();
+    wiring.reset();
+    QFile joinLog(installDir + QStringLiteral("/debug_join.txt"));
+    ASSERT_TRUE(joinLog.open(QIODevice::ReadOnly));
+    const QByteArray joinText = joinLog.readAll();
+    EXPECT_TRUE(joinText.contains("Attempting to Connect...")) << joinText.toStdString();
+    QFile debugLog(installDir + QStringLiteral("/debug1.txt"));
+    ASSERT_TRUE(debugLog.open(QIODevice::ReadOnly));
+    const QByteArray debugText = debugLog.readAll();
+    EXPECT_TRUE(debugText.contains("Attempting to Connect..."));
+    // Debug mode writes the launched command, its password masked.
+    EXPECT_TRUE(debugText.contains("JoinGame Launch : ")) << debugText.toStdString();
+    EXPECT_TRUE(debugText.contains("+password ********"));
+    for (const QByteArray &text : {joinText, debugText})
+        EXPECT_FALSE(text.contains("two words")) << text.toStdString();
+}
+
+// The debug panel's "Keep Join-game window from joining" holds even a free
+// server; unticked, the next reply launches, the launch-information files
+// are written from the shipped template and "join_closeafter" ends the
+// program.
+TEST_F(JoinRoadTest, HeldBackThenLaunchedWithLaunchInfoAndCloseAfter)
+{
+    Settings &s = Settings::instance();
+    s.setBoolean(SettingKey::join_notify, false);
+    s.setBoolean(SettingKey::join_closeafter, true);
+    s.setBoolean(SettingKey::VX_LAUNCHINFO, true);
+    const QString infoDir = path("launchinfo");
+    ASSERT_TRUE(QDir().mkpath(infoDir));
+    s.setString(SettingKey::VX_LAUNCHINFODIR, infoDir + QLatin1Char('/'));
+    ASSERT_TRUE(QFile::copy(InstallDir::shippedDataDir() + QStringLiteral("/launchinfo_template.txt"),
+                            installDir + QStringLiteral("/launchinfo_template.txt")));
+    std::vector<QString> lines;
+    const auto connection = QObject::connect(&DebugLog::instance(), &DebugLog::line,
+                                             [&lines](int, const QString &text) { lines.push_back(text); });
+
+    SlotServer server;
+    ASSERT_TRUE(server.valid());
+    server.reserved = 0;
+    startProgram(server);
+    if (HasFatalFailure())
+        return;
+    QCheckBox *keep = wiring->window()->debugPanel()->keepFromJoiningBox();
+    ASSERT_NE(keep, nullptr);
+    keep->setChecked(true);
+
+    joinFromTheContextMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return joinSocketQueries(server) >= 3; }, 10000));
+    EXPECT_FALSE(started());
+    EXPECT_TRUE(wiring->joinForm()->isVisible());
+
+    keep->setChecked(false);
+    const auto game = takeStarted();
+    ASSERT_TRUE(game.has_value());
+    EXPECT_EQ(game->arguments.mid(game->arguments.size() - 3),
+              (QStringList{QStringLiteral("+connect"), QStringLiteral("127.0.0.1:%1").arg(server.port()),
+                           QStringLiteral("+password")}));
+
+    const auto closed = [&lines] {
+        return std::find(lines.begin(), lines.end(), QStringLiteral("Shutdown Complete. Exiting.")) !=
+               lines.end();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(closed, 10000));
+    QObject::disconnect(connection);
+    for (const char *name : {"/vantix_connect.txt", "/Launchinfo.txt"}) {
+        QFile info(infoDir + QLatin1String(name));
+        ASSERT_TRUE(info.open(QIODevice::ReadOnly)) << name;
+        const QByteArray text = info.readAll();
+        EXPECT_TRUE(text.contains("queryport=" + QByteArray::number(server.port()) + "\n"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("hostname=Slot Server\n"));
+        EXPECT_TRUE(text.contains("players=3/5 (0 reserved)\n"));
+    }
+}
+
+} // namespace
+} // namespace vantix
