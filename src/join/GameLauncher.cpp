@@ -145,7 +145,7 @@ void GameLauncher::afterLaunch()
                                     m_settings.boolean(SettingKey::mirc_encodespecial_enable)
                                         ? PercentVariables::PipeEncoding::Always
                                         : PercentVariables::PipeEncoding::Never,
-                                    &why))
+                                    &why, LaunchInfoFiles::defaultWinePrefix()))
             debugLog(LevelNormal, QStringLiteral("Launch information files not written: ") + why);
     }
     emit addPreviouslyJoined(m_server);

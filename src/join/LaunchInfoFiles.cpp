@@ -2,15 +2,18 @@
 #include "join/LaunchInfoFiles.h"
 
 #include "join/PercentVariables.h"
+#include "join/WineRegistry.h"
 #include "platform/AtomicFile.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 
 namespace vantix {
 
 bool LaunchInfoFiles::write(const QString &installDir, const QString &folder, const Tserverdata &server,
-                            PercentVariables::PipeEncoding encoding, QString *error)
+                            PercentVariables::PipeEncoding encoding, QString *error, const QString &winePrefix)
 {
     const auto fail = [error](const QString &why) {
         if (error)
@@ -26,6 +29,11 @@ bool LaunchInfoFiles::write(const QString &installDir, const QString &folder, co
     QString dir = folder;
     if (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))
         dir.chop(1);
+    if (!winePrefix.isEmpty()) {
+        const QString mapped = WineRegistry::toLinuxPath(winePrefix, dir);
+        if (!mapped.isEmpty())
+            dir = mapped;
+    }
     if (dir.isEmpty() || !QFileInfo(dir).isDir())
         return fail(QStringLiteral("the launch information folder \"") + folder +
                     QStringLiteral("\" does not exist"));
@@ -56,6 +64,12 @@ bool LaunchInfoFiles::write(const QString &installDir, const QString &folder, co
             return fail(why);
     }
     return true;
+}
+
+QString LaunchInfoFiles::defaultWinePrefix()
+{
+    const QString configured = QProcessEnvironment::systemEnvironment().value(QStringLiteral("WINEPREFIX"));
+    return configured.isEmpty() ? QDir::homePath() + QLatin1String("/.wine") : configured;
 }
 
 } // namespace vantix

@@ -17,8 +17,14 @@ class LaunchInfoFiles
 public:
     // Reads the template from installDir and writes both files to folder
     // (one trailing "/" or "\" removed). False with the reason on failure.
+    // The readers of these files are Windows tools running under Wine, and
+    // the folder setting is often a drive path ("c:", its default): such a
+    // folder is found inside winePrefix, the way those tools see it.
     static bool write(const QString &installDir, const QString &folder, const Tserverdata &server,
-                      PercentVariables::PipeEncoding encoding, QString *error = nullptr);
+                      PercentVariables::PipeEncoding encoding, QString *error = nullptr,
+                      const QString &winePrefix = {});
+    // The Wine prefix the user's Windows tools run in: $WINEPREFIX, else ~/.wine.
+    static QString defaultWinePrefix();
 };
 
 } // namespace vantix

@@ -83,6 +83,25 @@ TEST(LaunchInfo, MissingFolderIsReported)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// The default folder "c:" is the Windows tools' own drive: inside the Wine
+// prefix, where they look for the files.
+TEST(LaunchInfo, DrivePathIsFoundInsideTheWinePrefix)
+{
+    JoinKit kit;
+    writeText(kit.path("install/launchinfo_template.txt"), "ip=%ip%");
+    QDir().mkpath(kit.path("prefix/drive_c/Tools"));
+    const Tserverdata server = JoinKit::server("Q3", "");
+    ASSERT_TRUE(LaunchInfoFiles::write(kit.path("install"), QStringLiteral("c:"), server,
+                                       PercentVariables::PipeEncoding::Never, nullptr, kit.path("prefix")));
+    EXPECT_EQ(readText(kit.path("prefix/drive_c/Launchinfo.txt")), QByteArray("ip=127.0.0.1"));
+    ASSERT_TRUE(LaunchInfoFiles::write(kit.path("install"), QStringLiteral("C:\\tools\\"), server,
+                                       PercentVariables::PipeEncoding::Never, nullptr, kit.path("prefix")));
+    EXPECT_EQ(readText(kit.path("prefix/drive_c/Tools/vantix_connect.txt")), QByteArray("ip=127.0.0.1"));
+    // Without a prefix holding that drive the folder is reported missing.
+    EXPECT_FALSE(LaunchInfoFiles::write(kit.path("install"), QStringLiteral("d:"), server,
+                                        PercentVariables::PipeEncoding::Never, nullptr, kit.path("prefix")));
+}
+
 TEST(LaunchActions, PreJoinWaitedForThenGameThenPostJoin)
 {
     JoinKit kit;
