@@ -20,7 +20,7 @@ namespace {
 
 constexpr size_t kMaxRequest = 1024; // longer requests are ignored
 constexpr size_t kBatch = 64;
-constexpr size_t kControlSize = CMSG_SPACE(sizeof(in_pktinfo));
+constexpr size_t kControlSize = CMSG_SPACE(sizeof(in_pktinfo)) + CMSG_SPACE(sizeof(timespec));
 volatile std::sig_atomic_t g_stop = 0;
 
 double cpuSeconds()
@@ -29,6 +29,19 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &ru);
     return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
            double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// A wall-clock kernel stamp as a time of the monotonic clock; one that
+// cannot be right (the wall clock was stepped) counts as now.
+uint64_t arrivalOnMonotonic(const timespec &stamp, uint64_t nowMonotonic)
+{
+    timespec real{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    const int64_t age = (int64_t(real.tv_sec) - int64_t(stamp.tv_sec)) * 1'000'000'000 +
+                        (int64_t(real.tv_nsec) - int64_t(stamp.tv_nsec));
+    if (age < 0 || age > 10'000'000'000 || uint64_t(age) > nowMonotonic)
+        return nowMonotonic;
+    return nowMonotonic - uint64_t(age);
 }
 
 } // namespace
@@ -76,6 +89,9 @@ bool FarmLoop::openSocket(uint32_t bindIp, uint16_t port, Role role, std::string
     m_sockets.push_back({fd, role, port});
     const int one = 1, big = 8 << 20;
     setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
+    // Delays count from the request's arrival, not from when this loop got
+    // to it (on a loaded machine that can be milliseconds later).
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
     if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big) != 0)
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
     if (setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &big, sizeof big) != 0)
@@ -120,7 +136,7 @@ bool FarmLoop::open(std::string *error)
 void FarmLoop::sendNow(int fd, const sockaddr_in &to, uint32_t from, std::string_view data)
 {
     iovec iov{const_cast<char *>(data.data()), data.size()};
-    alignas(cmsghdr) std::array<char, kControlSize> control{};
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(in_pktinfo))> control{};
     msghdr m{};
     m.msg_name = const_cast<sockaddr_in *>(&to);
     m.msg_namelen = sizeof to;
@@ -141,7 +157,8 @@ void FarmLoop::sendNow(int fd, const sockaddr_in &to, uint32_t from, std::string
         ++m_errors;
 }
 
-void FarmLoop::emit(int fd, const sockaddr_in &to, uint32_t from, std::string_view data, uint64_t extraNs)
+void FarmLoop::emit(int fd, const sockaddr_in &to, uint32_t from, std::string_view data, uint64_t arrivalNs,
+                    uint64_t extraNs)
 {
     if (m_o.lossPercent > 0 && nextRandom() * 100.0 < m_o.lossPercent) {
         ++m_dropped;
@@ -154,7 +171,7 @@ void FarmLoop::emit(int fd, const sockaddr_in &to, uint32_t from, std::string_vi
         sendNow(fd, to, from, data);
         return;
     }
-    m_delayed.push({monotonicNs() + wait, fd, to, from, std::string(data)});
+    m_delayed.push({arrivalNs + wait, fd, to, from, std::string(data)});
 }
 
 void FarmLoop::serve(const Socket &socket)
@@ -183,18 +200,24 @@ void FarmLoop::serve(const Socket &socket)
             const msghdr &m = msgs[size_t(i)].msg_hdr;
             uint32_t local = 0; // network order
             bool known = false;
+            const uint64_t now = monotonicNs();
+            uint64_t arrival = now;
             for (cmsghdr *c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(const_cast<msghdr *>(&m), c))
                 if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
                     in_pktinfo info{};
                     std::memcpy(&info, CMSG_DATA(c), sizeof info);
                     local = info.ipi_addr.s_addr;
                     known = true;
+                } else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                    timespec stamp{};
+                    std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+                    arrival = arrivalOnMonotonic(stamp, now);
                 }
             const sockaddr_in peer = from[size_t(i)];
             const FarmRequest request{std::string_view(buffers[size_t(i)].data(), msgs[size_t(i)].msg_len),
                                       ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port)};
             const FarmEmit out = [&](std::string_view data, uint64_t extraNs) {
-                emit(socket.fd, peer, local, data, extraNs);
+                emit(socket.fd, peer, local, data, arrival, extraNs);
             };
             const char *what = nullptr;
             // Loopback peers only; truncated requests are not ours.

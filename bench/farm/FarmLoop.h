@@ -51,7 +51,8 @@ private:
 
     bool openSocket(uint32_t bindIp, uint16_t port, Role role, std::string *error);
     void serve(const Socket &socket);
-    void emit(int fd, const sockaddr_in &to, uint32_t from, std::string_view data, uint64_t extraNs);
+    void emit(int fd, const sockaddr_in &to, uint32_t from, std::string_view data, uint64_t arrivalNs,
+              uint64_t extraNs);
     void sendNow(int fd, const sockaddr_in &to, uint32_t from, std::string_view data);
     void armTimer(uint64_t now);
     double nextRandom();

@@ -111,6 +111,7 @@ const char *farmUsage()
            "  --loss PCT  --delay MS  --jitter MS   drop / delay each reply datagram by\n"
            "                           DELAY + uniform(0..JITTER) ms\n"
            "  --seed N  --ttl SECS [1800]  --stats (per second, stderr)  --verbose\n"
+           "  --realtime               real-time priority where allowed (precise delays under load)\n"
            "  --data DIR               reply fixtures [the source tree's tests/data]\n";
 }
 
@@ -137,6 +138,10 @@ std::optional<FarmOptions> parseFarmOptions(int argc, char **argv, std::string *
         }
         if (opt == "--verbose") {
             o.verbose = true;
+            continue;
+        }
+        if (opt == "--realtime") {
+            o.realtime = true;
             continue;
         }
         if (opt == "--eot-every") {

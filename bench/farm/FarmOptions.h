@@ -31,6 +31,9 @@ struct FarmOptions
     int ttlSeconds = 1800;
     bool stats = false;
     bool verbose = false;
+    // Runs the farm at real-time priority (SCHED_FIFO) where allowed, so that
+    // delayed replies leave on time on a loaded machine.
+    bool realtime = false;
     std::string dataDir; // where the reply fixtures are read from
     bool help = false;
 

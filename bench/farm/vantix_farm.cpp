@@ -7,8 +7,11 @@
 #include "FarmOptions.h"
 #include "FarmReplies.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <sched.h>
 #include <unistd.h>
 
 using namespace vantix::farm;
@@ -39,6 +42,15 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "vantix-farm: cannot write %s\n", options->listFile.c_str());
             return 1;
         }
+    }
+    if (options->realtime) {
+        // Lowest real-time priority: enough to be woken on time, and the
+        // kernel's real-time throttling still leaves the machine to others.
+        sched_param p{};
+        p.sched_priority = 1;
+        if (sched_setscheduler(0, SCHED_FIFO, &p) != 0)
+            std::fprintf(stderr, "vantix-farm: --realtime refused (%s); delays may run late under load\n",
+                         std::strerror(errno));
     }
     FarmReplies replies(*options, layout, fixtures);
     FarmLoop loop(*options, layout, replies);

@@ -2,6 +2,7 @@
 #include "engine/TgameUDP1.h"
 
 #include "engine/ArmsController.h"
+#include "engine/ReceiveClock.h"
 #include "services/DebugLog.h"
 
 #include <QHostAddress>
@@ -131,6 +132,7 @@ bool TgameUDP1::bindSockets(int adapter, int basePort)
         }
         if (i == MainSocket) // a whole master list answers at once
             socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
+        ReceiveClock::enable(socket->socketDescriptor());
     }
     for (int i = 0; i < 4; ++i)
         debugLog(LevelNormal, QStringLiteral("VUDP Socket %1 configured : %2 (%3)")
@@ -217,6 +219,10 @@ void TgameUDP1::sendOn(Socket index, const QByteArray &host, int port, const QBy
                     QStringLiteral("%1:%2").arg(QString::fromLatin1(host)).arg(port));
         return;
     }
+    // The send time is read just before the datagram is handed over: on
+    // loopback the reply's reader may run before this thread gets the CPU
+    // back, and a time read afterwards would shorten the ping.
+    const qint64 sentNs = nowNs();
     if (socket->writeDatagram(payload, target, quint16(port)) < 0) {
         reportError(index == JoinSocket ? -51 : -8, QStringLiteral("%1:%2 %3")
                                                         .arg(QString::fromLatin1(address))
@@ -228,7 +234,7 @@ void TgameUDP1::sendOn(Socket index, const QByteArray &host, int port, const QBy
     m_bytesSent += payload.size();
     if (index != RconSocket)
         notePendingInfo(address, port, payload);
-    m_pingCache.add(address, port, nowNs());
+    m_pingCache.add(address, port, sentNs);
 }
 
 void TgameUDP1::send(const QByteArray &host, int port, const QByteArray &data)
@@ -255,12 +261,13 @@ void TgameUDP1::readPending(Socket index)
 {
     QUdpSocket *socket = m_sockets[size_t(index)];
     while (socket->hasPendingDatagrams()) {
-        // The round trip includes our own delay in getting here, which is
-        // what tells ARMS that the machine is overloaded.
-        const qint64 now = nowNs();
         const QNetworkDatagram datagram = socket->receiveDatagram();
         if (!datagram.isValid())
             break;
+        // The round trip ends when the datagram reached the socket, not when
+        // the event loop got round to it, so pings stay true however busy
+        // this thread is (an overloaded machine shows in the parser load).
+        const qint64 now = ReceiveClock::lastArrivalNs(socket->socketDescriptor(), nowNs());
         ++m_packetsReceived;
         m_bytesReceived += datagram.data().size();
         auto packet = std::make_unique<Tpacket>();
