@@ -232,6 +232,7 @@ void TgameUDP1::sendOn(Socket index, const QByteArray &host, int port, const QBy
     }
     ++m_packetsSent;
     m_bytesSent += payload.size();
+    m_recentPeers.note(target.toIPv4Address(), port, m_clock.elapsed());
     if (index != RconSocket)
         notePendingInfo(address, port, payload);
     m_pingCache.add(address, port, sentNs);
@@ -281,6 +282,16 @@ void TgameUDP1::readPending(Socket index)
             emit rconReply(std::shared_ptr<Tpacket>(std::move(packet)));
             continue;
         }
+        if (isChallengeReply(packet->data) &&
+            !m_recentPeers.contains(datagram.senderAddress().toIPv4Address(), packet->port)) {
+            // A challenge we never asked for: following it would send
+            // queries wherever the sender likes.
+            if (m_parser->showUdpIn())
+                debugLog(LevelUdpIn, QStringLiteral("UDP in from %1:%2 unsolicited challenge ignored")
+                                         .arg(packet->ip.toString())
+                                         .arg(packet->port));
+            continue;
+        }
         if (challengeReplyCheck(*packet, index == MainSocket))
             continue;
         if (packet->data.startsWith(kFF4 + 'I'))
@@ -298,9 +309,14 @@ void TgameUDP1::storeSourceChallenge(const Tpacket &packet)
     m_challenges.store(packet.ip.bytes(), packet.port, packet.data.mid(5, 4), m_clock.elapsed());
 }
 
+bool TgameUDP1::isChallengeReply(const QByteArray &data)
+{
+    return data.size() == 9 && data.startsWith(kFF4 + 'A');
+}
+
 bool TgameUDP1::challengeReplyCheck(const Tpacket &packet, bool queued)
 {
-    if (packet.data.size() != 9 || !packet.data.startsWith(kFF4 + 'A'))
+    if (!isChallengeReply(packet.data))
         return false;
     const QByteArray ip = packet.ip.bytes();
     const bool answer = m_challenges.store(ip, packet.port, packet.data.mid(5, 4), m_clock.elapsed());
