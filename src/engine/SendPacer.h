@@ -17,6 +17,7 @@ class SendPacer
 public:
     static constexpr qint64 kWindowNs = 1'000'000'000;
     static constexpr qint64 kSlackNs = 1'000'000;
+    static constexpr qint64 kCatchUpGaps = 3;
 
     void setPacketRate(int packetsPerSecond) { m_packetRate = qMax(1, packetsPerSecond); }
     void setByteRate(int bytesPerSecond) { m_byteRate = qMax(1, bytesPerSecond); }

@@ -453,7 +453,6 @@ void TgameUDP1::pace()
         }
         PacketPtr packet = std::move(m_bufferout.front());
         m_bufferout.pop_front();
-        m_pacer.recordSend(now, int(packet->data.size()));
         try {
             send(packet->ip.bytes(), packet->port, packet->data);
         } catch (const std::exception &e) {
@@ -462,6 +461,10 @@ void TgameUDP1::pace()
                                  .arg(packet->port)
                                  .arg(QString::fromLocal8Bit(e.what())));
         }
+        // Recorded once it has left: this thread may lose the CPU between
+        // the check above and the write, and a departure later than the
+        // recorded time could put one datagram too many into a window.
+        m_pacer.recordSend(nowNs(), int(packet->data.size()));
     }
 }
 
