@@ -29,9 +29,9 @@ qint64 SendPacer::delayFor(qint64 nowNs, int bytes) const
     return at - nowNs;
 }
 
-void SendPacer::recordSend(qint64 nowNs, int bytes)
+void SendPacer::recordSend(qint64 nowNs, int bytes, qint64 leftNs)
 {
-    m_window.push_back({nowNs, bytes});
+    m_window.push_back({qMax(nowNs, leftNs), bytes});
     m_windowBytes += bytes;
     while (nowNs - m_window.front().at >= kWindowNs) {
         m_windowBytes -= m_window.front().bytes;

@@ -461,10 +461,10 @@ void TgameUDP1::pace()
                                  .arg(packet->port)
                                  .arg(QString::fromLocal8Bit(e.what())));
         }
-        // Recorded once it has left: this thread may lose the CPU between
-        // the check above and the write, and a departure later than the
-        // recorded time could put one datagram too many into a window.
-        m_pacer.recordSend(nowNs(), int(packet->data.size()));
+        // Counted in the window from when it has left: this thread may lose
+        // the CPU between the check above and the write, and a departure
+        // later than the recorded time could put one too many in a window.
+        m_pacer.recordSend(now, int(packet->data.size()), nowNs());
     }
 }
 

@@ -195,21 +195,60 @@ TEST_F(EngineFarm, ThousandsOfServersWithLossDelayAndTheSourceChallengeAllAnswer
 TEST_F(EngineFarm, WithoutLossEveryServerAnswersInOneRoundEvenWhenRepliesOvertakeEachOther)
 {
     // No loss, but a jitter larger than the gap between one server's
-    // datagrams: a challenge answering the info query may arrive after the
-    // one answering "W" or "U", and the info must still be fetched.
+    // datagrams: challenges and split parts arrive in any order, and a
+    // challenge answering the info query may come after the one answering
+    // "W" or "U"; the info must still be fetched. Quake 3, QuakeWorld,
+    // Source (every one demanding the info challenge) and GoldSrc ports.
     constexpr int kAddresses = 300;
     FarmProcess farm;
-    ASSERT_TRUE(farm.start(3, {"--addrs", "127.4.0.1-127.4.1.44", "--a2s-challenge", "100", "--delay", "5",
-                               "--jitter", "30", "--seed", "3"}))
+    ASSERT_TRUE(farm.start(4, {"--addrs", "127.4.0.1-127.4.1.44", "--a2s-challenge", "100", "--delay", "5",
+                               "--jitter", "30", "--seed", "3", "--goldsrc", "%P4"}))
         << farm.error().toStdString();
     std::vector<Target> targets;
     for (int i = 0; i < kAddresses; ++i) {
         targets.push_back({farmAddress(i, 4), farm.ports()[0], Kind::Quake3});
         targets.push_back({farmAddress(i, 4), farm.ports()[1], Kind::QuakeWorld});
         targets.push_back({farmAddress(i, 4), farm.ports()[2], Kind::Source});
+        // GoldSrc: no info challenge, rules split with the nibble header
+        targets.push_back({farmAddress(i, 4), farm.ports()[3], Kind::Source});
     }
     ASSERT_EQ(targets.back().ip, "127.4.1.44");
 
     EXPECT_EQ(queryAll(targets, 1, 150), 1);
     expectOwnRecords(targets);
+}
+
+TEST_F(EngineFarm, BothMastersListEveryServerOfTheFarmOnce)
+{
+    // 1,000 servers; the last "--ports" wins, so only the first port is a
+    // game port and the other two are the masters'.
+    FarmProcess farm;
+    ASSERT_TRUE(farm.start(3, {"--addrs", "127.5.0.1-127.5.3.232", "--ports", "%P1", "--q3master", "%P2",
+                               "--steammaster", "%P3", "--master-pace", "200"}))
+        << farm.error().toStdString();
+    QSet<QByteArray> expected;
+    for (int i = 0; i < 1000; ++i)
+        expected.insert(farmAddress(i, 5) + ':' + QByteArray::number(farm.ports()[0]));
+
+    engine->send("127.0.0.1", farm.ports()[1], "\xFF\xFF\xFF\xFFgetservers 68 empty full");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return records.masterEnd && records.masterEntries.size() >= 1000; }, 5000))
+        << records.masterEntries.size() << " listed";
+    EXPECT_EQ(records.masterEntries, expected);
+    EXPECT_EQ(records.masterPages, 9); // 112 entries a page
+
+    // The Steam master pages from a seed: the last entry of each page.
+    records.masterEntries.clear();
+    records.masterEnd = false;
+    records.masterPages = 0;
+    QByteArray seed = "0.0.0.0:0";
+    for (int page = 1; page <= 10 && !records.masterEnd; ++page) {
+        engine->send("127.0.0.1", farm.ports()[2],
+                     QByteArray("\x31\xFF") + seed + '\0' + "\\gamedir\\cstrike" + '\0');
+        ASSERT_TRUE(QTest::qWaitFor([&] { return records.masterPages == page; }, 3000)) << "page " << page;
+        seed = records.lastEntry;
+    }
+    EXPECT_TRUE(records.masterEnd);
+    EXPECT_EQ(records.masterEntries, expected);
+    EXPECT_EQ(records.failures, 0);
 }

@@ -52,7 +52,12 @@ bool FarmProcess::start(int gamePorts, const QStringList &extra, int ttlSeconds)
             ports << QString::number(p);
         QStringList args{QStringLiteral("--ports"), ports.join(','), QStringLiteral("--ttl"),
                          QString::number(ttlSeconds)};
-        args += extra;
+        // "%P1" .. "%P9" in the options stand for the ports picked.
+        for (QString arg : extra) {
+            for (int i = 0; i < m_ports.size() && i < 9; ++i)
+                arg.replace(QStringLiteral("%P") + QString::number(i + 1), QString::number(m_ports[i]));
+            args << arg;
+        }
         m_log.clear();
         m_process.setReadChannel(QProcess::StandardError);
         m_process.start(program(), args);

@@ -15,7 +15,8 @@ class FarmProcess
 {
 public:
     // Starts the farm on gamePorts free ports; extra are the remaining
-    // options. False (with a reason in error()) when it did not come up.
+    // options, where "%P1" .. "%P9" stand for the ports picked. False (with a reason in error()) when it did
+    // not come up.
     bool start(int gamePorts, const QStringList &extra, int ttlSeconds = 60);
     ~FarmProcess();
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FarmRecords.h"
 
+#include "parsing/MasterListParser.h"
 #include "parsing/ParserRegistry.h"
 
 namespace vantix::test {
@@ -28,6 +29,20 @@ void FarmRecords::consume(IdentifiedPacket packet)
 {
     ++replies;
     const ParserRow *row = ParserRegistry::find(packet.type);
+    if (row && row->shape == ReplyShape::MasterList) {
+        const MasterListParse page = MasterListParser::parse(packet.type, *packet.packet);
+        if (!page.list) {
+            ++failures;
+            return;
+        }
+        ++masterPages;
+        for (const MasterListEntry &e : page.list->entries)
+            masterEntries.insert(e.text());
+        if (!page.list->entries.empty())
+            lastEntry = page.list->entries.back().text();
+        masterEnd |= page.list->endOfList;
+        return;
+    }
     if (!row || !row->parse) {
         ++untyped;
         return;

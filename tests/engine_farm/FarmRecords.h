@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 
 namespace vantix::test {
 
@@ -28,6 +29,14 @@ public:
     void consume(IdentifiedPacket packet) override;
 
     const Server *find(const QByteArray &ip, int port) const;
+    // Master-list replies: every entry ("a.b.c.d:port"), the pages, whether
+    // a list's end marker came, and the last entry of the last page (the
+    // Steam master's next seed).
+    QSet<QByteArray> masterEntries;
+    int masterPages = 0;
+    bool masterEnd = false;
+    QByteArray lastEntry;
+
     int replies = 0;  // typed replies seen
     int failures = 0; // replies a parser refused
     int untyped = 0;  // replies nothing parses
