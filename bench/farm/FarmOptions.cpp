@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FarmOptions.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <charconv>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 namespace vantix::farm {
@@ -148,8 +150,14 @@ std::optional<FarmOptions> parseFarmOptions(int argc, char **argv, std::string *
             o.eotEvery = true;
             continue;
         }
+        static constexpr std::string_view kWithValue[] = {
+            "--addrs", "--ports",    "--q2",          "--goldsrc",     "--a2s-challenge",
+            "--list",  "--q3master", "--steammaster", "--master-pace", "--loss",
+            "--delay", "--jitter",   "--seed",        "--ttl",         "--data"};
+        if (std::find(std::begin(kWithValue), std::end(kWithValue), opt) == std::end(kWithValue))
+            return fail(std::string(opt) + ": unknown option (--help)");
         if (i + 1 >= argc)
-            return fail(std::string(opt) + (opt.starts_with("--") ? " needs a value" : ": unknown option"));
+            return fail(std::string(opt) + " needs a value");
         const std::string_view v = argv[++i];
         bool ok = true;
         if (opt == "--addrs")
