@@ -5,10 +5,12 @@
 // pings the engine measures against the server's delay.
 //   bench_send_rate [seconds=10] [packets/s=100] [delay ms=50]
 #include "engine/IdentifiedPacket.h"
+#include "engine/ReceiveClock.h"
 #include "engine/TgameUDP1.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkDatagram>
 #include <QTimer>
 #include <QUdpSocket>
@@ -47,11 +49,14 @@ int main(int argc, char **argv)
     for (int i = 0; i < 64; ++i) {
         auto server = std::make_unique<QUdpSocket>();
         server->bind(QHostAddress::LocalHost, 0);
+        ReceiveClock::enable(server->socketDescriptor());
         QUdpSocket *s = server.get();
         QObject::connect(s, &QUdpSocket::readyRead, [&arrivals, &clock, s, reply, delayMs] {
             while (s->hasPendingDatagrams()) {
                 const QNetworkDatagram d = s->receiveDatagram();
-                arrivals.push_back(clock.nsecsElapsed());
+                // When it reached the socket, not when this thread got to it:
+                // late dispatch would bunch arrivals and blur the windows.
+                arrivals.push_back(ReceiveClock::lastArrivalNs(s->socketDescriptor(), clock.nsecsElapsed()));
                 const QHostAddress to = d.senderAddress();
                 const quint16 port = quint16(d.senderPort());
                 QTimer::singleShot(delayMs, Qt::PreciseTimer, s,
@@ -94,12 +99,16 @@ int main(int argc, char **argv)
             inRun.push_back(t);
     int busiest = 0;
     size_t first = 0;
+    std::sort(arrivals.begin(), arrivals.end());
     for (size_t i = 0; i < arrivals.size(); ++i) {
         while (arrivals[i] - arrivals[first] >= 1'000'000'000)
             ++first;
         busiest = std::max(busiest, int(i - first + 1));
     }
     const double achieved = double(inRun.size()) / seconds;
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    loadavg.open(QIODevice::ReadOnly);
+    std::printf("load average %s\n", loadavg.readAll().trimmed().constData());
     std::printf(
         "configured %d packets/s for %d s: %zu left (%.1f/s, %.2f %% of the rate); busiest 1 s window %d\n",
         rate, seconds, inRun.size(), achieved, 100.0 * achieved / rate, busiest);
@@ -113,10 +122,14 @@ int main(int argc, char **argv)
             sum += p;
             within2 += std::abs(p - delayMs) <= 2;
         }
-        std::printf("pings for a %d ms server: %zu replies, min %d, median %d, mean %.2f, max %d ms; "
-                    "%.1f %% within 2 ms\n",
-                    delayMs, pings.size(), pings.front(), pings[pings.size() / 2], sum / double(pings.size()),
-                    pings.back(), 100.0 * within2 / double(pings.size()));
+        // The servers' reply timers share this thread with the engine, so
+        // these pings carry the thread's lateness; bench_ping_accuracy
+        // measures pings against the farm.
+        std::printf(
+            "pings for a %d ms in-process server: %zu replies, min %d, median %d, mean %.2f, max %d ms; "
+            "%.1f %% within 2 ms\n",
+            delayMs, pings.size(), pings.front(), pings[pings.size() / 2], sum / double(pings.size()),
+            pings.back(), 100.0 * within2 / double(pings.size()));
     }
     return 0;
 }

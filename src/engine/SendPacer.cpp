@@ -29,9 +29,9 @@ qint64 SendPacer::delayFor(qint64 nowNs, int bytes) const
     return at - nowNs;
 }
 
-void SendPacer::recordSend(qint64 nowNs, int bytes)
+void SendPacer::recordSend(qint64 nowNs, int bytes, qint64 leftNs)
 {
-    m_window.push_back({nowNs, bytes});
+    m_window.push_back({qMax(nowNs, leftNs), bytes});
     m_windowBytes += bytes;
     while (nowNs - m_window.front().at >= kWindowNs) {
         m_windowBytes -= m_window.front().bytes;
@@ -40,11 +40,14 @@ void SendPacer::recordSend(qint64 nowNs, int bytes)
     const qint64 packetGap = kWindowNs / m_packetRate;
     const qint64 byteGap = qint64(bytes) * kWindowNs / m_byteRate;
     const qint64 gap = qMax(packetGap, qMin(byteGap, kWindowNs));
-    // Keep to the schedule when the timer fired a little early or late, so
-    // the rate holds; after a pause start afresh rather than catch up in a
-    // burst.
+    // Keep to the schedule when the timer fired early or late by up to a
+    // few intervals (a loaded machine wakes timers tens of milliseconds
+    // late), so the rate holds: the missed sends follow at once, at most
+    // kCatchUpGaps of them. After a longer pause start afresh rather than
+    // catch up in a burst. The window limits above hold either way.
     const qint64 late = nowNs - m_nextAllowed;
-    m_nextAllowed = (m_started && late >= -kSlackNs && late < gap ? m_nextAllowed : nowNs) + gap;
+    m_nextAllowed =
+        (m_started && late >= -kSlackNs && late < kCatchUpGaps * gap ? m_nextAllowed : nowNs) + gap;
     m_gap = gap;
     m_started = true;
 }

@@ -17,6 +17,7 @@ class SendPacer
 public:
     static constexpr qint64 kWindowNs = 1'000'000'000;
     static constexpr qint64 kSlackNs = 1'000'000;
+    static constexpr qint64 kCatchUpGaps = 3;
 
     void setPacketRate(int packetsPerSecond) { m_packetRate = qMax(1, packetsPerSecond); }
     void setByteRate(int bytesPerSecond) { m_byteRate = qMax(1, bytesPerSecond); }
@@ -26,7 +27,11 @@ public:
     // Nanoseconds to wait before a datagram of this size may leave; 0 = now.
     qint64 delayFor(qint64 nowNs, int bytes) const;
     // A datagram of this size left now (call only when delayFor gave 0).
-    void recordSend(qint64 nowNs, int bytes);
+    void recordSend(qint64 nowNs, int bytes) { recordSend(nowNs, bytes, nowNs); }
+    // The same when the write ended later than it was allowed (the thread
+    // lost the CPU in between): the schedule keeps to startedNs, the window
+    // counts the datagram from leftNs, so no window can hold one too many.
+    void recordSend(qint64 startedNs, int bytes, qint64 leftNs);
 
 private:
     struct Sent

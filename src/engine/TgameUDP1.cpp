@@ -2,6 +2,7 @@
 #include "engine/TgameUDP1.h"
 
 #include "engine/ArmsController.h"
+#include "engine/ReceiveClock.h"
 #include "services/DebugLog.h"
 
 #include <QHostAddress>
@@ -131,6 +132,7 @@ bool TgameUDP1::bindSockets(int adapter, int basePort)
         }
         if (i == MainSocket) // a whole master list answers at once
             socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
+        ReceiveClock::enable(socket->socketDescriptor());
     }
     for (int i = 0; i < 4; ++i)
         debugLog(LevelNormal, QStringLiteral("VUDP Socket %1 configured : %2 (%3)")
@@ -217,6 +219,10 @@ void TgameUDP1::sendOn(Socket index, const QByteArray &host, int port, const QBy
                     QStringLiteral("%1:%2").arg(QString::fromLatin1(host)).arg(port));
         return;
     }
+    // The send time is read just before the datagram is handed over: on
+    // loopback the reply's reader may run before this thread gets the CPU
+    // back, and a time read afterwards would shorten the ping.
+    const qint64 sentNs = nowNs();
     if (socket->writeDatagram(payload, target, quint16(port)) < 0) {
         reportError(index == JoinSocket ? -51 : -8, QStringLiteral("%1:%2 %3")
                                                         .arg(QString::fromLatin1(address))
@@ -226,9 +232,10 @@ void TgameUDP1::sendOn(Socket index, const QByteArray &host, int port, const QBy
     }
     ++m_packetsSent;
     m_bytesSent += payload.size();
+    m_recentPeers.note(target.toIPv4Address(), port, m_clock.elapsed());
     if (index != RconSocket)
         notePendingInfo(address, port, payload);
-    m_pingCache.add(address, port, nowNs());
+    m_pingCache.add(address, port, sentNs);
 }
 
 void TgameUDP1::send(const QByteArray &host, int port, const QByteArray &data)
@@ -255,12 +262,13 @@ void TgameUDP1::readPending(Socket index)
 {
     QUdpSocket *socket = m_sockets[size_t(index)];
     while (socket->hasPendingDatagrams()) {
-        // The round trip includes our own delay in getting here, which is
-        // what tells ARMS that the machine is overloaded.
-        const qint64 now = nowNs();
         const QNetworkDatagram datagram = socket->receiveDatagram();
         if (!datagram.isValid())
             break;
+        // The round trip ends when the datagram reached the socket, not when
+        // the event loop got round to it, so pings stay true however busy
+        // this thread is (an overloaded machine shows in the parser load).
+        const qint64 now = ReceiveClock::lastArrivalNs(socket->socketDescriptor(), nowNs());
         ++m_packetsReceived;
         m_bytesReceived += datagram.data().size();
         auto packet = std::make_unique<Tpacket>();
@@ -272,6 +280,16 @@ void TgameUDP1::readPending(Socket index)
 
         if (index == RconSocket) {
             emit rconReply(std::shared_ptr<Tpacket>(std::move(packet)));
+            continue;
+        }
+        if (isChallengeReply(packet->data) &&
+            !m_recentPeers.contains(datagram.senderAddress().toIPv4Address(), packet->port)) {
+            // A challenge we never asked for: following it would send
+            // queries wherever the sender likes.
+            if (m_parser->showUdpIn())
+                debugLog(LevelUdpIn, QStringLiteral("UDP in from %1:%2 unsolicited challenge ignored")
+                                         .arg(packet->ip.toString())
+                                         .arg(packet->port));
             continue;
         }
         if (challengeReplyCheck(*packet, index == MainSocket))
@@ -291,9 +309,14 @@ void TgameUDP1::storeSourceChallenge(const Tpacket &packet)
     m_challenges.store(packet.ip.bytes(), packet.port, packet.data.mid(5, 4), m_clock.elapsed());
 }
 
+bool TgameUDP1::isChallengeReply(const QByteArray &data)
+{
+    return data.size() == 9 && data.startsWith(kFF4 + 'A');
+}
+
 bool TgameUDP1::challengeReplyCheck(const Tpacket &packet, bool queued)
 {
-    if (packet.data.size() != 9 || !packet.data.startsWith(kFF4 + 'A'))
+    if (!isChallengeReply(packet.data))
         return false;
     const QByteArray ip = packet.ip.bytes();
     const bool answer = m_challenges.store(ip, packet.port, packet.data.mid(5, 4), m_clock.elapsed());
@@ -430,7 +453,6 @@ void TgameUDP1::pace()
         }
         PacketPtr packet = std::move(m_bufferout.front());
         m_bufferout.pop_front();
-        m_pacer.recordSend(now, int(packet->data.size()));
         try {
             send(packet->ip.bytes(), packet->port, packet->data);
         } catch (const std::exception &e) {
@@ -439,6 +461,10 @@ void TgameUDP1::pace()
                                  .arg(packet->port)
                                  .arg(QString::fromLocal8Bit(e.what())));
         }
+        // Counted in the window from when it has left: this thread may lose
+        // the CPU between the check above and the write, and a departure
+        // later than the recorded time could put one too many in a window.
+        m_pacer.recordSend(now, int(packet->data.size()), nowNs());
     }
 }
 

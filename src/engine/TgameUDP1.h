@@ -4,6 +4,7 @@
 #include "engine/ChallengeStore.h"
 #include "engine/PingCache.h"
 #include "engine/QueryComposer.h"
+#include "engine/RecentPeers.h"
 #include "engine/SendPacer.h"
 #include "engine/Tparser1.h"
 #include "engine/UdpEngineConfig.h"
@@ -132,6 +133,7 @@ private:
     void pace();
     qint64 nowNs() const { return m_clock.nsecsElapsed(); }
     void notePendingInfo(const QByteArray &address, int port, const QByteArray &payload);
+    static bool isChallengeReply(const QByteArray &data);
 
     UdpEngineConfig m_config;
     std::array<QUdpSocket *, 4> m_sockets{};
@@ -140,6 +142,7 @@ private:
     QElapsedTimer m_clock;
     PingCache m_pingCache;
     ChallengeStore m_challenges;
+    RecentPeers m_recentPeers;
     SendPacer m_pacer;
     std::deque<PacketPtr> m_bufferout;
     QTimer *m_pacerTimer = nullptr;

@@ -156,6 +156,25 @@ TEST(SendPacer, LateTimersDoNotLowerTheRate)
     EXPECT_GE(inTenSeconds, 1710); // within 5 %
 }
 
+TEST(SendPacer, TimersFarLateStillKeepTheRateWithoutExceedingIt)
+{
+    SendPacer pacer;
+    pacer.setPacketRate(100);
+    pacer.setByteRate(1'000'000);
+    const auto times = drain(pacer, 1200, 20, 15'000'000); // every wake-up 15 ms late
+    EXPECT_LE(mostInAnyWindow(times), 100);
+    const int inTenSeconds = int(
+        std::count_if(times.begin(), times.end(), [](qint64 t) { return t < 10 * SendPacer::kWindowNs; }));
+    EXPECT_GE(inTenSeconds, 950);
+    // What a late timer missed follows at once, but never more than a few.
+    int run = 1, longest = 1;
+    for (size_t i = 1; i < times.size(); ++i) {
+        run = times[i] == times[i - 1] ? run + 1 : 1;
+        longest = std::max(longest, run);
+    }
+    EXPECT_LE(longest, int(SendPacer::kCatchUpGaps));
+}
+
 TEST(SendPacer, ByteRateCapsEachWindow)
 {
     SendPacer pacer;

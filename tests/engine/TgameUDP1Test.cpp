@@ -259,6 +259,8 @@ TEST(TgameUDP1, ChallengeOnTheMainSocketQueuesTheChallengedRequests)
     Engine e;
     const QByteArray challenge("\x04\xFC\xE2\x0E", 4);
     FakeServer server;
+    e.engine.send("127.0.0.1", server.port(), kFF4 + 'W'); // the engine asked this server
+    ASSERT_TRUE(server.waitForCount(1));
     e.engine.suspendSending();
     server.sendTo(e.engine.localPort(TgameUDP1::MainSocket),
                   test::readData("reference/source-challenge-xpaw.bin"));
@@ -266,9 +268,45 @@ TEST(TgameUDP1, ChallengeOnTheMainSocketQueuesTheChallengedRequests)
     // Queued plain; the challenge goes on when they leave.
     EXPECT_EQ(e.engine.bufferoutData(), (QList<QByteArray>{kFF4 + "U", kFF4 + "V"}));
     e.engine.resumeSending();
-    ASSERT_TRUE(server.waitForCount(2));
-    EXPECT_EQ(server.received, (QList<QByteArray>{kFF4 + 'U' + challenge, kFF4 + 'V' + challenge}));
+    ASSERT_TRUE(server.waitForCount(3));
+    EXPECT_EQ(server.received.mid(1), (QList<QByteArray>{kFF4 + 'U' + challenge, kFF4 + 'V' + challenge}));
     EXPECT_EQ(e.consumer.count(), 0);
+}
+
+TEST(TgameUDP1, AChallengeFromAPeerNeverAskedIsNotFollowed)
+{
+    Engine e;
+    FakeServer stranger;
+    e.engine.suspendSending();
+    stranger.sendTo(e.engine.localPort(TgameUDP1::MainSocket),
+                    test::readData("reference/source-challenge-xpaw.bin"));
+    // A reply behind it on the same path shows the challenge was read.
+    stranger.sendTo(e.engine.localPort(TgameUDP1::MainSocket), test::readData("captures/oa-getinfo.bin"));
+    ASSERT_TRUE(waitForPackets(e.consumer, 1));
+    EXPECT_EQ(e.consumer.seen()[0].type, "q3_infostring");
+    EXPECT_EQ(e.engine.bufferoutCount(), 0);
+    EXPECT_EQ(e.engine.challengeCount(), 0);
+    EXPECT_TRUE(stranger.received.isEmpty());
+}
+
+TEST(RecentPeers, RemembersPeersAndBroadcastPortsForABoundedTime)
+{
+    RecentPeers peers;
+    peers.note(0x7f000001, 27015, 0);
+    peers.note(RecentPeers::kBroadcast, 27016, 0);
+    EXPECT_TRUE(peers.contains(0x7f000001, 27015));
+    EXPECT_FALSE(peers.contains(0x7f000001, 27017));
+    EXPECT_TRUE(peers.contains(0x0a000005, 27016)); // any LAN server answering the broadcast
+    // One generation later still known, two generations later forgotten.
+    peers.note(0x7f000002, 1, RecentPeers::kGenerationMs);
+    EXPECT_TRUE(peers.contains(0x7f000001, 27015));
+    peers.note(0x7f000002, 1, 2 * RecentPeers::kGenerationMs);
+    EXPECT_FALSE(peers.contains(0x7f000001, 27015));
+    // However many peers, at most two full generations are kept.
+    for (quint32 i = 0; i < 3 * quint32(RecentPeers::kGenerationSize); ++i)
+        peers.note(0x0b000000 + i, 1, 2 * RecentPeers::kGenerationMs);
+    EXPECT_LE(peers.count(), 2 * RecentPeers::kGenerationSize);
+    EXPECT_TRUE(peers.contains(0x0b000000 + 3 * quint32(RecentPeers::kGenerationSize) - 1, 1));
 }
 
 TEST(TgameUDP1, BindsToOneAdapterByIndex)
