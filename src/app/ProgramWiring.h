@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/MasterServices.h"
 #include "join/GameListHolder.h"
 #include "join/GameListLoader.h"
 
@@ -16,7 +17,6 @@ class GameLauncher;
 class MasterMenu;
 class MenuCommandRunner;
 class ProcAntiCheatClient;
-class Thttp;
 class Tjoinform;
 template <typename Engine> class EngineJoinSender;
 class DebugLogFile;
@@ -46,6 +46,8 @@ public:
         QStringList arguments; // without the program name
         // The answer to a corrupt "gamelist.txt"; unset: a message box asks.
         std::function<CorruptGameListChoice(const QString &message)> askCorruptGameList;
+        // The master menu's boxes (corrupt menu, Steam mode, custom filter); unset: the boxes.
+        MasterServices::Prompts masterPrompts;
     };
 
     explicit ProgramWiring(Options options, QObject *parent = nullptr);
@@ -63,8 +65,9 @@ public:
     const GameListHolder &games() const { return m_games; }
     QString installDir() const { return m_installDir; }
     Tjoinform *joinForm() const { return m_joinForm.get(); }
-    MasterMenu *masterMenu() const { return m_masterMenu.get(); }
-    MenuCommandRunner *menuRunner() const { return m_runner.get(); }
+    MasterMenu *masterMenu() const { return m_masters ? &m_masters->menu() : nullptr; }
+    MenuCommandRunner *menuRunner() const { return m_masters ? m_masters->runner() : nullptr; }
+    MasterServices *masterServices() const { return m_masters.get(); }
     // Closes the program the way closing its window does.
     void close();
 
@@ -104,6 +107,9 @@ private:
     std::unique_ptr<TgameUDP1> m_engine;
     std::unique_ptr<EngineQueryService> m_query;
     std::unique_ptr<AppState> m_state;
+    // Outlives the window, whose closing saves the recent masters and ends
+    // the downloads; goes before the engine its commands send through.
+    std::unique_ptr<MasterServices> m_masters;
     std::unique_ptr<TForm1> m_window;
 
     // Both send through the engine: closeEngine ends them before it goes.
@@ -111,9 +117,6 @@ private:
     std::unique_ptr<GameLauncher> m_launcher;
     std::unique_ptr<ProcAntiCheatClient> m_antiCheat;
     std::unique_ptr<Tjoinform> m_joinForm;
-    std::unique_ptr<Thttp> m_http;
-    std::unique_ptr<MasterMenu> m_masterMenu;
-    std::unique_ptr<MenuCommandRunner> m_runner;
 };
 
 } // namespace vantix
