@@ -33,13 +33,15 @@ trap cleanup EXIT
 # A closed port: bound once, then let go.
 closed_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 # A listener that never accepts: connections complete in the kernel and hang.
-coproc SILENT { exec python3 -c '
+fifo="$work/silent.port"
+mkfifo "$fifo"
+python3 -c '
 import socket, sys, time
 s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(256)
 print(s.getsockname()[1], flush=True)
-time.sleep(900)'; }
-silent_pid=$SILENT_PID
-read -r silent_port <&"${SILENT[0]}"
+time.sleep(900)' >"$fifo" &
+silent_pid=$!
+read -r silent_port <"$fifo"
 
 # run SCENARIO INDEX -> prints "ms_to_menu ms_to_failure" (failure -1 when not seen)
 run_once() {
@@ -93,15 +95,21 @@ EOF
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 echo "vantix4 start to master menu on show, $RUNS runs each ($QT_QPA_PLATFORM), load: $(cut -d' ' -f1-3 /proc/loadavg)"
-declare -A med
-for scenario in reference refused silent; do
-    menus=() fails=()
-    # Interleaving would be fairer under a changing load; runs are short, so
-    # each scenario runs in a block after a warm-up start.
-    run_once "$scenario" 0 >/dev/null
-    for ((i = 1; i <= RUNS; i++)); do
+declare -A med all
+scenarios=(reference refused silent)
+# Warm-up, then the scenarios in turn within each round, so a change in the
+# machine's load falls on all three alike.
+for scenario in "${scenarios[@]}"; do run_once "$scenario" 0 >/dev/null; done
+for ((i = 1; i <= RUNS; i++)); do
+    for scenario in "${scenarios[@]}"; do
         read -r m f < <(run_once "$scenario" "$i")
-        menus+=("$m"); fails+=("$f")
+        all[$scenario]+="$m/$f "
+    done
+done
+for scenario in "${scenarios[@]}"; do
+    menus=() fails=()
+    for pair in ${all[$scenario]}; do
+        menus+=("${pair%/*}"); fails+=("${pair#*/}")
     done
     med[$scenario]=$(median "${menus[@]}")
     sorted=($(printf '%s\n' "${menus[@]}" | sort -n))

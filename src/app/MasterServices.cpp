@@ -76,9 +76,11 @@ MasterServices::MasterServices(Settings &settings, GameListHolder &games, QStrin
 {
     m_http->applyProxySettings(m_settings);
     // An installed menu that has gone is fetched again; the shipped copy
-    // stands in meanwhile (secondStage).
+    // stands in meanwhile (secondStage). Queued, as every transfer started
+    // during startup: the first one sets up the network stack, which can
+    // wait until the window is on show.
     connect(m_menu.get(), &MasterMenu::downloadRequested, m_maintenance.get(),
-            &Tmaintenance::request_menu_download);
+            &Tmaintenance::request_menu_download, Qt::QueuedConnection);
 }
 
 MasterServices::~MasterServices()
@@ -94,7 +96,7 @@ QString MasterServices::filePath(const char *name) const
 void MasterServices::requestGamesDownload()
 {
     if (!m_installDir.isEmpty())
-        m_maintenance->request_games_download();
+        QTimer::singleShot(0, m_maintenance.get(), &Tmaintenance::request_games_download);
 }
 
 void MasterServices::attach(TForm1 &window, std::function<TgameUDP1 *()> engine)
@@ -303,7 +305,7 @@ bool MasterServices::secondStage()
         message.replace(QLatin1String("\n\r"), QLatin1String("\n"));
         switch (askCorruptMenu(message)) {
         case CorruptGameListChoice::Redownload:
-            m_maintenance->request_menu_download();
+            QTimer::singleShot(0, m_maintenance.get(), &Tmaintenance::request_menu_download);
             break;
         case CorruptGameListChoice::UseDefaultCopy:
             break;
@@ -321,7 +323,7 @@ bool MasterServices::secondStage()
     debugLog(LevelAlert, StartupLog::steamModeLine(m_settings.boolean(SettingKey::VX_STEAMMODE)));
     // The setup wizard that a first run would open is not part of this
     // program yet, so every start may check for updates.
-    m_maintenance->check_for_updates_if_due();
+    QTimer::singleShot(0, m_maintenance.get(), [m = m_maintenance.get()] { m->check_for_updates_if_due(); });
     return true;
 }
 
