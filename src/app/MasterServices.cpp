@@ -27,6 +27,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -119,9 +121,26 @@ void MasterServices::createRunner(std::function<TgameUDP1 *()> engine)
 {
     TForm1 *form = m_window;
     MenuCommandRunner::Hooks hooks;
-    hooks.master.send = [engine](const QByteArray &host, int port, const QByteArray &datagram) {
-        if (TgameUDP1 *e = engine())
-            e->send(host, port, datagram);
+    // Master names are looked up off the window's thread: the engine would
+    // resolve them in place, and an unreachable name server would freeze
+    // the window for as long as it takes to give up.
+    hooks.master.send = [this, engine](const QByteArray &host, int port, const QByteArray &datagram) {
+        if (QHostAddress().setAddress(QString::fromLatin1(host))) {
+            if (TgameUDP1 *e = engine())
+                e->send(host, port, datagram);
+            return;
+        }
+        QHostInfo::lookupHost(QString::fromLatin1(host), this,
+                              [engine, host, port, datagram](const QHostInfo &info) {
+                                  for (const QHostAddress &a : info.addresses()) {
+                                      if (a.protocol() != QAbstractSocket::IPv4Protocol)
+                                          continue;
+                                      if (TgameUDP1 *e = engine())
+                                          e->send(a.toString().toLatin1(), port, datagram);
+                                      return;
+                                  }
+                                  reportError(-95, QString::fromLatin1(host));
+                              });
     };
     hooks.master.addPlaceholders = [form](std::vector<ServerPtr> placeholders) {
         ServerListModel *model = form->serverListModel();

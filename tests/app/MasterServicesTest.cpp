@@ -573,3 +573,20 @@ TEST_F(MasterServicesTest, ShippedUdpEntriesSendTheirRequestsThroughTheEngine)
 
 } // namespace
 } // namespace vantix
+
+namespace vantix {
+namespace {
+
+// A master given by name is looked up off the window's thread and still
+// gets its request ("localhost" comes from the hosts file).
+TEST_F(MasterServicesTest, MasterGivenByNameIsResolvedAndSentTo)
+{
+    copyShipped("menu.txt");
+    startProgram();
+    FakeMaster master;
+    wiring->menuRunner()->runCommand("idmaster-localhost:" + QByteArray::number(master.port()) + "-68*Q3*");
+    EXPECT_EQ(master.first(), QByteArray("\xFF\xFF\xFF\xFFgetservers 68 empty full"));
+}
+
+} // namespace
+} // namespace vantix
