@@ -22,6 +22,7 @@
 #include "services/Settings.h"
 #include "services/StartupLog.h"
 #include "services/TbrandingInfo.h"
+#include "ui/DebugPanel.h"
 #include "ui/TForm1.h"
 
 #include <QAction>
@@ -29,10 +30,12 @@
 #include <QDockWidget>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -294,6 +297,19 @@ void MasterServices::buildActions()
     });
     if (auto *view = w.menuBar()->findChild<QMenu *>(QStringLiteral("menu_View")))
         view->addAction(showRecent);
+
+    // The debug panel's menu tools.
+    if (QWidget *controls = w.debugPanel() ? w.debugPanel()->controls() : nullptr; controls && controls->layout()) {
+        auto *importDefault = new QPushButton(QStringLiteral("Import menu from defaultmenu.txt"), controls);
+        importDefault->setObjectName(QStringLiteral("debug_importdefaultmenu"));
+        connect(importDefault, &QPushButton::clicked, this,
+                [this] { importMenu(filePath(MasterMenu::kDefaultFile)); });
+        auto *download = new QPushButton(QStringLiteral("Force master server download"), controls);
+        download->setObjectName(QStringLiteral("debug_forcemenudownload"));
+        connect(download, &QPushButton::clicked, m_maintenance.get(), &Tmaintenance::request_menu_download);
+        controls->layout()->addWidget(importDefault);
+        controls->layout()->addWidget(download);
+    }
 }
 
 CorruptGameListChoice MasterServices::askCorruptMenu(const QString &message)
@@ -312,29 +328,35 @@ CorruptGameListChoice MasterServices::askCorruptMenu(const QString &message)
     }
 }
 
+bool MasterServices::importMenu(const QString &path)
+{
+    // A missing menu asks for a download itself (downloadRequested).
+    if (m_menu->import_menu(path).status != MasterMenu::ImportStatus::Corrupt)
+        return true;
+    QString message = MasterMenu::corruptMessage();
+    message.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    switch (askCorruptMenu(message)) {
+    case CorruptGameListChoice::Redownload:
+        QTimer::singleShot(0, m_maintenance.get(), &Tmaintenance::request_menu_download);
+        break;
+    case CorruptGameListChoice::UseDefaultCopy:
+        break;
+    case CorruptGameListChoice::Quit:
+        debugLog(LevelAlert, QStringLiteral("Closing: the master menu is unusable"));
+        if (m_window)
+            QTimer::singleShot(0, m_window, &QWidget::close);
+        return false;
+    }
+    return true;
+}
+
 bool MasterServices::secondStage()
 {
     if (m_installDir.isEmpty() || !m_runner)
         return true;
     debugLog(LevelMilestone, QStringLiteral("Loading Master Server Menu..."));
-    // A missing menu asks for a download itself (downloadRequested).
-    const MasterMenu::ImportResult installed = m_menu->import_menu(filePath(MasterMenu::kMenuFile));
-    if (installed.status == MasterMenu::ImportStatus::Corrupt) {
-        QString message = MasterMenu::corruptMessage();
-        message.replace(QLatin1String("\n\r"), QLatin1String("\n"));
-        switch (askCorruptMenu(message)) {
-        case CorruptGameListChoice::Redownload:
-            QTimer::singleShot(0, m_maintenance.get(), &Tmaintenance::request_menu_download);
-            break;
-        case CorruptGameListChoice::UseDefaultCopy:
-            break;
-        case CorruptGameListChoice::Quit:
-            debugLog(LevelAlert, QStringLiteral("Closing: the master menu is unusable"));
-            if (m_window)
-                QTimer::singleShot(0, m_window, &QWidget::close);
-            return false;
-        }
-    }
+    if (!importMenu(filePath(MasterMenu::kMenuFile)))
+        return false;
     // Until a download arrives the shipped menu serves: a window without a
     // way to find servers would be the worse outcome.
     if (!m_menu->isLoaded())

@@ -90,6 +90,8 @@ private:
     void buildNews();
     void buildActions();
     CorruptGameListChoice askCorruptMenu(const QString &message);
+    // import_menu with the corrupt-menu box; false when the user chose to close.
+    bool importMenu(const QString &path);
     QString filePath(const char *name) const;
 
     Settings &m_settings;
