@@ -288,7 +288,8 @@ void MasterServices::buildActions()
         file->insertSeparator(first);
     }
 
-    QAction *showRecent = make("toolbar_showrecentmasters", QStringLiteral("Show Recent Masters on Servers Toolbar"));
+    QAction *showRecent =
+        make("toolbar_showrecentmasters", QStringLiteral("Show Recent Masters on Servers Toolbar"));
     showRecent->setCheckable(true);
     showRecent->setChecked(m_settings.boolean(SettingKey::VX_SHOWRECENTMASTERS));
     connect(showRecent, &QAction::toggled, this, [this](bool on) {
@@ -299,7 +300,8 @@ void MasterServices::buildActions()
         view->addAction(showRecent);
 
     // The debug panel's menu tools.
-    if (QWidget *controls = w.debugPanel() ? w.debugPanel()->controls() : nullptr; controls && controls->layout()) {
+    if (QWidget *controls = w.debugPanel() ? w.debugPanel()->controls() : nullptr;
+        controls && controls->layout()) {
         auto *importDefault = new QPushButton(QStringLiteral("Import menu from defaultmenu.txt"), controls);
         importDefault->setObjectName(QStringLiteral("debug_importdefaultmenu"));
         connect(importDefault, &QPushButton::clicked, this,

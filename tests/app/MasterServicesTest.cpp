@@ -4,8 +4,8 @@
 #include "app/MasterServices.h"
 #include "app/ProgramWiring.h"
 #include "masters/MasterMenu.h"
-#include "masters/MenuEntry.h"
 #include "masters/MenuCommandRunner.h"
+#include "masters/MenuEntry.h"
 #include "masters/Tmaintenance.h"
 #include "masters/gui/CustomFilterPrompt.h"
 #include "masters/gui/NewsPanel.h"
@@ -166,7 +166,10 @@ protected:
         QFile f(installDir + QLatin1Char('/') + QLatin1String(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    bool logged(const QString &text) const { return std::find(lines.begin(), lines.end(), text) != lines.end(); }
+    bool logged(const QString &text) const
+    {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
 
     // Starts the program and runs its second stage.
     // flushMenu: let the window rebuild its menus (posted events only).
@@ -181,8 +184,9 @@ protected:
         options.masterPrompts = std::move(prompts);
         wiring = std::make_unique<ProgramWiring>(options);
         ASSERT_TRUE(wiring->start());
-        QObject::connect(&wiring->masterServices()->maintenance(), &Tmaintenance::transferDone,
-                         [this](const QString &kind, bool success) { transfers.emplace_back(kind, success); });
+        QObject::connect(
+            &wiring->masterServices()->maintenance(), &Tmaintenance::transferDone,
+            [this](const QString &kind, bool success) { transfers.emplace_back(kind, success); });
         window = wiring->window();
         ASSERT_NE(window, nullptr);
         window->lastFormCreated();
@@ -194,10 +198,7 @@ protected:
     {
         return window->menuBar()->findChild<QMenu *>(QLatin1String(MasterMenu::kRootName));
     }
-    QAction *menuAction(const QString &name) const
-    {
-        return mastersMenu()->findChild<QAction *>(name);
-    }
+    QAction *menuAction(const QString &name) const { return mastersMenu()->findChild<QAction *>(name); }
     // A transfer of the update service ended (or had ended) this way.
     bool waitTransfer(const QString &kind, bool success)
     {
@@ -230,7 +231,8 @@ TEST_F(MasterServicesTest, FallbackMenuAppearsWhenTheServiceIsUnreachable)
     ASSERT_NE(mastersMenu(), nullptr);
     EXPECT_FALSE(mastersMenu()->actions().isEmpty());
     EXPECT_TRUE(waitTransfer(QStringLiteral("GETMENU"), false));
-    EXPECT_TRUE(logged(QStringLiteral("HTTP transfer of master definition file failed... Falling back to default file")));
+    EXPECT_TRUE(logged(
+        QStringLiteral("HTTP transfer of master definition file failed... Falling back to default file")));
     EXPECT_TRUE(wiring->masterMenu()->isLoaded());
     EXPECT_TRUE(wiring->masterMenu()->sourcePath().endsWith(QStringLiteral("/menu_fallback.txt")));
     QTest::qWait(50); // the queued menu rebuild
@@ -267,8 +269,8 @@ TEST_F(MasterServicesTest, DownloadedMenuIsSavedAndShown)
     EXPECT_TRUE(waitTransfer(QStringLiteral("GETMENU"), true));
     EXPECT_EQ(readInstalled("menu.txt"), menu);
     EXPECT_TRUE(wiring->masterMenu()->sourcePath().endsWith(QStringLiteral("/menu.txt")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mastersMenu()->title().startsWith(QStringLiteral("Downloaded ")); },
-                                2000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return mastersMenu()->title().startsWith(QStringLiteral("Downloaded ")); }, 2000))
         << mastersMenu()->title().toStdString();
 }
 
@@ -294,7 +296,8 @@ TEST_F(MasterServicesTest, CorruptMenuCancelClosesTheProgram)
     MasterServices::Prompts prompts;
     prompts.askCorruptMenu = [](const QString &) { return CorruptGameListChoice::Quit; };
     startProgram(prompts);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible() && logged(QStringLiteral("Shutdown Complete. Exiting.")); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !window->isVisible() && logged(QStringLiteral("Shutdown Complete. Exiting.")); }, 5000));
 }
 
 // A missing game list is fetched; without the service the shipped one is used.
@@ -316,7 +319,10 @@ TEST_F(MasterServicesTest, MissingGameListFallsBackWithoutTheService)
     QFile::remove(installDir + QStringLiteral("/gamelist.txt"));
     startProgram();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return logged(QStringLiteral("HTTP transfer of game definition file failed... Falling back to default file")); },
+        [&] {
+            return logged(QStringLiteral(
+                "HTTP transfer of game definition file failed... Falling back to default file"));
+        },
         10000));
     EXPECT_FALSE(wiring->games().current()->games().empty());
     EXPECT_FALSE(QFile::exists(installDir + QStringLiteral("/gamelist.txt")));
@@ -348,7 +354,8 @@ TEST_F(MasterServicesTest, UpdateAlertOffersAndAppliesANewerMenu)
     transfers.clear();
     QTest::mouseClick(available, Qt::LeftButton);
     EXPECT_TRUE(waitTransfer(QStringLiteral("GETMENU"), true));
-    EXPECT_EQ(Settings::instance().string(SettingKey::lastupdatecheck), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(Settings::instance().string(SettingKey::lastupdatecheck),
+              QDate::currentDate().toString(Qt::ISODate));
     EXPECT_EQ(readInstalled("menu.txt"), shipped("menu_fallback.txt"));
 }
 
@@ -367,7 +374,9 @@ TEST_F(MasterServicesTest, NewsShowsInItsPanel)
     startProgram();
     NewsPanel *news = wiring->masterServices()->newsPanel();
     ASSERT_NE(news, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return news->browser()->toPlainText().contains(QStringLiteral("Server of the week")); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return news->browser()->toPlainText().contains(QStringLiteral("Server of the week")); },
+        10000));
     EXPECT_TRUE(wiring->masterServices()->newsDock()->isVisibleTo(window));
     EXPECT_TRUE(logged(QStringLiteral("Displaying News...")));
     EXPECT_FALSE(news->browser()->toPlainText().contains(QStringLiteral("ran")));
@@ -433,7 +442,9 @@ TEST_F(MasterServicesTest, SteamCustomFilterPromptSendsTheTypedFilter)
     wiring->menuRunner()->runCommand("steammaster-" + rest);
     EXPECT_EQ(shownFilter, QStringLiteral("\\gamedir\\cstrike"));
     EXPECT_EQ(shownHelp, QString::fromLatin1(rest));
-    EXPECT_EQ(master.first(), QByteArray("1\x03" "0.0.0.0:0\0\\gamedir\\tf\0\0", 25));
+    EXPECT_EQ(master.first(), QByteArray("1\x03"
+                                         "0.0.0.0:0\0\\gamedir\\tf\0\0",
+                                         25));
     EXPECT_EQ(Settings::instance().string(SettingKey::VX_FILTERQUERY), QStringLiteral("\\gamedir\\tf:3"));
 }
 
@@ -455,7 +466,8 @@ TEST_F(MasterServicesTest, RecentMastersFollowClicksAndSurviveARestart)
     EXPECT_TRUE(QTest::qWaitFor([&] { return m->recentMenu()->actions().size() == 2; }, 2000));
     const QString firstCaption = QStringLiteral("menu_UpdateMenu -- ") + updateMenu->text();
     EXPECT_EQ(m->recentMenu()->actions().value(0)->text(), firstCaption);
-    EXPECT_EQ(m->recentMenu()->actions().value(1)->text(), QStringLiteral("menu_UpdateGames -- ") + updateGames->text());
+    EXPECT_EQ(m->recentMenu()->actions().value(1)->text(),
+              QStringLiteral("menu_UpdateGames -- ") + updateGames->text());
 
     wiring->close();
     wiring.reset();
