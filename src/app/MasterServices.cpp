@@ -9,6 +9,7 @@
 #include "masters/RecentMasters.h"
 #include "masters/Thttp.h"
 #include "masters/Tmaintenance.h"
+#include "masters/Ttcp.h"
 #include "masters/UpdateScripts.h"
 #include "masters/gui/CustomFilterPrompt.h"
 #include "masters/gui/MasterMenuBuilder.h"
@@ -401,6 +402,10 @@ void MasterServices::stop()
 {
     if (MasterListQuery *query = m_runner ? m_runner->activeQuery() : nullptr)
         query->stop();
+    // A GameSpy exchange still running must not fill a list that is closing.
+    if (m_runner)
+        for (Ttcp *tcp : m_runner->findChildren<Ttcp *>())
+            tcp->disconnect(m_runner.get());
     // Closing is not a failed download: no fallbacks, boxes or alerts now.
     // Transfers still running end silently with the client.
     if (m_http)
