@@ -36,6 +36,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
@@ -598,6 +599,42 @@ TEST_F(MasterServicesTest, MasterGivenByNameIsResolvedAndSentTo)
     FakeMaster master;
     wiring->menuRunner()->runCommand("idmaster-localhost:" + QByteArray::number(master.port()) + "-68*Q3*");
     EXPECT_EQ(master.first(), QByteArray("\xFF\xFF\xFF\xFFgetservers 68 empty full"));
+}
+
+} // namespace
+} // namespace vantix
+
+namespace vantix {
+namespace {
+
+// The servers toolbar starts with its label and the two menus; F10 and F11
+// flip the Steam mode and the GameSpy country filter with their lines.
+TEST_F(MasterServicesTest, ToolbarHoldsTheMenusAndTheKeysToggleModes)
+{
+    copyShipped("menu.txt");
+    Settings::instance().setBoolean(SettingKey::VX_STEAMMODE, true);
+    Settings::instance().setString(SettingKey::VX_USERCOUNTRY, QStringLiteral("DE"));
+    startProgram();
+    auto *toolbar = window->findChild<QToolBar *>(QStringLiteral("toolbar_mainpanel"));
+    ASSERT_NE(toolbar, nullptr);
+    const QList<QAction *> actions = toolbar->actions();
+    ASSERT_GE(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Servers : "));
+    EXPECT_EQ(actions[1]->menu(), mastersMenu());
+    EXPECT_EQ(actions[2]->menu(), wiring->masterServices()->recentMenu());
+
+    auto *steam = window->findChild<QAction *>(QStringLiteral("action_togglesteammode"));
+    auto *country = window->findChild<QAction *>(QStringLiteral("action_togglecountryfilter"));
+    ASSERT_NE(steam, nullptr);
+    ASSERT_NE(country, nullptr);
+    EXPECT_EQ(steam->shortcut(), QKeySequence(Qt::Key_F10));
+    EXPECT_EQ(country->shortcut(), QKeySequence(Qt::Key_F11));
+    steam->trigger();
+    EXPECT_FALSE(Settings::instance().boolean(SettingKey::VX_STEAMMODE));
+    EXPECT_TRUE(logged(QStringLiteral("Steam mode DISABLED - WON masters operable. F10 to toggle.")));
+    country->trigger();
+    EXPECT_TRUE(Settings::instance().boolean(SettingKey::VX_USEGSCOUNTRYFILTER));
+    EXPECT_TRUE(logged(QStringLiteral("Gamespy country filter is now active for - DE. F11 to toggle.")));
 }
 
 } // namespace
