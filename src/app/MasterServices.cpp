@@ -16,6 +16,7 @@
 #include "masters/gui/NewsPanel.h"
 #include "masters/gui/UpdateAlert.h"
 #include "parsing/MasterList.h"
+#include "serverlist/QueryService.h"
 #include "serverlist/gui/ListFileRows.h"
 #include "serverlist/gui/ServerListModel.h"
 #include "serverlist/gui/TServers.h"
@@ -36,6 +37,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
@@ -209,6 +211,12 @@ void MasterServices::createRunner(std::function<TgameUDP1 *()> engine)
             &Tmaintenance::request_menu_download);
     connect(m_runner.get(), &MenuCommandRunner::gamesDownloadRequested, m_maintenance.get(),
             &Tmaintenance::request_games_download);
+    // The progress bar counts the queries a command queued.
+    connect(m_runner.get(), &MenuCommandRunner::commandRun, form, [form] {
+        QueryService *q = form->servers() ? form->servers()->queryService() : nullptr;
+        if (q && form->progressBar())
+            form->progressBar()->setMaximum(std::max(1, q->queueLength())); // 0 would mean "busy"
+    });
     connect(m_runner.get(), &MenuCommandRunner::steamModeChanged, this, [engine](bool on) {
         if (TgameUDP1 *e = engine())
             e->setSteamMode(on);

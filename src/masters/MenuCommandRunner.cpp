@@ -66,6 +66,7 @@ void MenuCommandRunner::runCommand(QByteArray command)
     } catch (const std::exception &) {
         debugLog(LevelAlert, QStringLiteral("Menu Processing caused an error."));
     }
+    emit commandRun();
 }
 
 void MenuCommandRunner::clearListIfWanted()

@@ -92,6 +92,8 @@ public:
 
 signals:
     void recentChanged();
+    // A command text has been run (its sends are queued, its downloads started).
+    void commandRun();
     void menuDownloadRequested();
     void gamesDownloadRequested();
     // A web link to open in the user's browser.
