@@ -4,6 +4,8 @@
 # "Checking Tertiary Command line options", written once the window runs).
 # Every run gets fresh, empty settings and data folders, so each start is a
 # first start: installation folder seeded, game list read, sockets bound.
+# The update service and news page are moved to a closed loopback port (a
+# first start fetches the news): nothing leaves the machine.
 # Usage: bench/bench_startup.sh [build-dir] [runs]   (not part of make test)
 set -euo pipefail
 
@@ -27,7 +29,7 @@ for ((i = 1; i <= RUNS; i++)); do
     start=$(date +%s%N)
     coproc APP {
         exec env XDG_CONFIG_HOME="$run/config" XDG_DATA_HOME="$run/data" XDG_CACHE_HOME="$run/cache" \
-            XDG_RUNTIME_DIR="$run/runtime" "$BIN" -udpbase "$base" 2>&1
+            XDG_RUNTIME_DIR="$run/runtime" VANTIX4_WEBSCRIPTS_BASE=http://127.0.0.1:9 "$BIN" -udpbase "$base" 2>&1
     }
     app_pid=$APP_PID
     seen=0

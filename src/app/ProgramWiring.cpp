@@ -11,10 +11,7 @@
 #include "join/JoinAdapters.h"
 #include "join/ProcAntiCheatClient.h"
 #include "join/gui/Tjoinform.h"
-#include "masters/MasterMenu.h"
 #include "masters/MenuCommandRunner.h"
-#include "masters/Thttp.h"
-#include "masters/gui/MasterMenuBuilder.h"
 #include "parsing/ParserPool.h"
 #include "serverlist/ColourScheme.h"
 #include "serverlist/gui/ServerListModel.h"
@@ -128,6 +125,16 @@ bool ProgramWiring::start()
     filterParts.queueLength = [this] { return m_query ? m_query->queueLength() : 0; };
     filterParts.message = m_options.message;
     m_filters = std::make_unique<FilterWiring>(std::move(filterParts));
+    m_masters = std::make_unique<MasterServices>(*m_settings, m_games, m_installDir, m_options.masterPrompts);
+    m_masters->setRulesUsed([this] { return m_filters && m_filters->active().rulesUsed(); });
+    startup.secondStage = [this] {
+        if (m_masters)
+            m_masters->secondStage();
+    };
+    startup.afterSecondStage = [this] {
+        if (m_masters)
+            m_masters->showNewsIfWanted();
+    };
     startup.listModelCreated = [this](TForm1 &w) { onListModelCreated(w); };
     startup.createEngine = [this](int udpBase, int adapter) -> QueryService * {
         return createEngine(udpBase, adapter);
@@ -141,6 +148,8 @@ bool ProgramWiring::start()
     startup.saveState = [this] {
         if (m_state)
             m_state->save();
+        if (m_masters)
+            m_masters->saveRecent();
     };
     startup.saveUsageStatistics = [this] {
         if (m_state)
@@ -190,8 +199,8 @@ void ProgramWiring::onListModelCreated(TForm1 &window)
             m_joinForm->handleReply(int(kind), record.get());
     };
     m_target->onMasterList = [this](const Tserverlist &list, int) {
-        if (MasterListQuery *query = m_runner ? m_runner->activeQuery() : nullptr)
-            query->handleList(list);
+        if (m_masters)
+            m_masters->masterListArrived(list);
     };
 }
 
@@ -218,78 +227,10 @@ void ProgramWiring::createJoinWindow()
 
 void ProgramWiring::createMasterMenu()
 {
-    if (!m_engine || m_installDir.isEmpty())
+    if (!m_engine || m_installDir.isEmpty() || !m_masters)
         return;
-    debugLog(LevelMilestone, QStringLiteral("Loading Master Server Menu..."));
-    m_http = std::make_unique<Thttp>();
-    m_masterMenu = std::make_unique<MasterMenu>();
-    const QDir dir(m_installDir);
-    if (m_masterMenu->import_menu(dir.filePath(QString::fromLatin1(MasterMenu::kMenuFile))).status !=
-        MasterMenu::ImportStatus::Loaded)
-        m_masterMenu->import_menu(dir.filePath(QString::fromLatin1(MasterMenu::kFallbackFile)), false);
-
-    MenuCommandRunner::Hooks hooks;
-    hooks.master.send = [this](const QByteArray &host, int port, const QByteArray &datagram) {
-        if (m_engine)
-            m_engine->send(host, port, datagram);
-    };
-    hooks.master.addPlaceholders = [this](std::vector<ServerPtr> placeholders) {
-        ServerListModel *model = m_form ? m_form->serverListModel() : nullptr;
-        if (!model)
-            return;
-        for (ServerPtr &p : placeholders)
-            model->add_server_node(ServerCategory::NotQueried, std::move(p));
-    };
-    hooks.master.queueQuery = [this](const QByteArray &ip, int port, const QByteArray &gametype) {
-        if (!m_engine)
-            return;
-        // The engine reads a comma-ended code list.
-        QByteArray protocols = gametype;
-        if (!protocols.isEmpty() && !protocols.endsWith(','))
-            protocols += ',';
-        m_engine->send_query(ip, port, true, protocols);
-    };
-    hooks.master.holdingOff = [this] {
-        return m_form && m_form->servers() && m_form->servers()->holdoffTicks() > 0;
-    };
-    hooks.sendQuery = [this](const QByteArray &host, int port, bool queued, const QByteArray &protocols) {
-        if (m_engine)
-            m_engine->send_query(host, port, queued, protocols);
-    };
-    hooks.setMasterHint = [this](const QByteArray &hint) {
-        if (m_form && m_form->servers())
-            m_form->servers()->set_master_hint(hint);
-    };
-    hooks.addServers = [this](std::vector<ListFileEntry> &&servers, bool sendQueries) {
-        ServerListModel *model = m_form ? m_form->serverListModel() : nullptr;
-        if (!model)
-            return;
-        // Addresses first: the entries move into the list below.
-        std::vector<std::pair<QByteArray, int>> toQuery;
-        std::vector<QByteArray> games;
-        if (sendQueries) {
-            toQuery.reserve(servers.size());
-            for (const ListFileEntry &e : servers) {
-                toQuery.emplace_back(e.server.ip.bytes(), e.server.port);
-                games.push_back(e.server.gametype.bytes());
-            }
-        }
-        addListEntries(*model, std::move(servers));
-        // A master's own list keeps the master's game; the engine finds out the rest.
-        for (std::size_t i = 0; i < toQuery.size(); ++i)
-            m_form->servers()->query(toQuery[i].first, toQuery[i].second, games[i], true);
-    };
-    hooks.clearList = [this] {
-        if (m_settings->boolean(SettingKey::VX_CLEARLIST) && m_form && m_form->servers())
-            m_form->servers()->clearWholeList();
-    };
-    MenuCommandRunner::Config config;
-    config.installDir = m_installDir;
-    m_runner = std::make_unique<MenuCommandRunner>(*m_settings, *m_http, config, std::move(hooks));
-
-    auto *menu = new QMenu(m_window->menuBar()); // the menu bar owns it
-    m_window->menuBar()->addMenu(menu);
-    MasterMenuBuilder::connectMenu(menu, *m_masterMenu, *m_runner);
+    // The menu itself is loaded at the second stage, once every window exists.
+    m_masters->attach(*m_window, [this] { return m_engine.get(); });
 }
 
 EngineQueryService *ProgramWiring::createEngine(int udpBase, int adapter)
@@ -348,11 +289,9 @@ void ProgramWiring::buildDatabases()
         m_engine->setPacketRate(100);
     GameListLoader::Recovery recovery;
     recovery.askCorrupt = [this](const QString &message) { return askCorrupt(message); };
-    recovery.startDownload = [] {
-        // The update service is not part of this build yet: say so rather
-        // than pretend a download started.
-        debugLog(LevelAlert, QStringLiteral("Downloading the game list is not available in this version - "
-                                            "restore gamelist.txt in the installation folder"));
+    recovery.startDownload = [this] {
+        if (m_masters)
+            m_masters->requestGamesDownload();
     };
     recovery.quit = [this] { m_quitRequested = true; };
     if (!m_installDir.isEmpty())
@@ -380,8 +319,8 @@ void ProgramWiring::closeEngine()
     // The join window and master downloads send through the engine.
     m_joinLinks.reset();
     m_joinForm.reset();
-    if (MasterListQuery *query = m_runner ? m_runner->activeQuery() : nullptr)
-        query->stop();
+    if (m_masters)
+        m_masters->stop();
     if (!m_engine && !m_pool)
         return;
     // Replies stop first, then the parser threads finish what they hold

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/JoinProgramLinks.h"
+#include "app/MasterServices.h"
 #include "join/GameListHolder.h"
 #include "join/GameListLoader.h"
 
@@ -17,7 +18,6 @@ class GameLauncher;
 class MasterMenu;
 class MenuCommandRunner;
 class ProcAntiCheatClient;
-class Thttp;
 class Tjoinform;
 template <typename Engine> class EngineJoinSender;
 class DebugLogFile;
@@ -50,6 +50,8 @@ public:
         std::function<CorruptGameListChoice(const QString &message)> askCorruptGameList;
         // Filter messages ("... filter is invalid"); unset: message boxes.
         std::function<void(const QString &text)> message;
+        // The master menu's boxes (corrupt menu, Steam mode, custom filter); unset: the boxes.
+        MasterServices::Prompts masterPrompts;
     };
 
     explicit ProgramWiring(Options options, QObject *parent = nullptr);
@@ -67,8 +69,9 @@ public:
     const GameListHolder &games() const { return m_games; }
     QString installDir() const { return m_installDir; }
     Tjoinform *joinForm() const { return m_joinForm.get(); }
-    MasterMenu *masterMenu() const { return m_masterMenu.get(); }
-    MenuCommandRunner *menuRunner() const { return m_runner.get(); }
+    MasterMenu *masterMenu() const { return m_masters ? &m_masters->menu() : nullptr; }
+    MenuCommandRunner *menuRunner() const { return m_masters ? m_masters->runner() : nullptr; }
+    MasterServices *masterServices() const { return m_masters.get(); }
     FilterWiring *filters() const { return m_filters.get(); }
     // Closes the program the way closing its window does.
     void close();
@@ -111,6 +114,9 @@ private:
     std::unique_ptr<TgameUDP1> m_engine;
     std::unique_ptr<EngineQueryService> m_query;
     std::unique_ptr<AppState> m_state;
+    // Outlives the window, whose closing saves the recent masters and ends
+    // the downloads; goes before the engine its commands send through.
+    std::unique_ptr<MasterServices> m_masters;
     std::unique_ptr<TForm1> m_window;
 
     // Both send through the engine: closeEngine ends them before it goes.
@@ -119,9 +125,6 @@ private:
     std::unique_ptr<ProcAntiCheatClient> m_antiCheat;
     std::unique_ptr<Tjoinform> m_joinForm;
     std::unique_ptr<JoinProgramLinks> m_joinLinks;
-    std::unique_ptr<Thttp> m_http;
-    std::unique_ptr<MasterMenu> m_masterMenu;
-    std::unique_ptr<MenuCommandRunner> m_runner;
 };
 
 } // namespace vantix

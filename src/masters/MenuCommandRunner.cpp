@@ -66,6 +66,7 @@ void MenuCommandRunner::runCommand(QByteArray command)
     } catch (const std::exception &) {
         debugLog(LevelAlert, QStringLiteral("Menu Processing caused an error."));
     }
+    emit commandRun();
 }
 
 void MenuCommandRunner::clearListIfWanted()
@@ -251,7 +252,10 @@ void MenuCommandRunner::startMasterQuery(const MasterRequest &request)
         m_active->stop();
         m_active->deleteLater();
     }
-    auto *query = new MasterListQuery(request, m_hooks.master, m_hooks.masterOptions, this);
+    MasterListQuery::Options options = m_hooks.masterOptions;
+    if (m_hooks.adjustMasterOptions)
+        m_hooks.adjustMasterOptions(options);
+    auto *query = new MasterListQuery(request, m_hooks.master, options, this);
     m_active = query;
     connect(query, &MasterListQuery::finished, this, [this, query](MasterListQuery::Outcome, int) {
         if (m_active == query)

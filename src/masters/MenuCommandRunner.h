@@ -48,6 +48,9 @@ public:
         // queries); see MasterListQuery.
         MasterListQuery::Hooks master;
         MasterListQuery::Options masterOptions;
+        // Settings read as each master download starts (they may change
+        // between downloads); unset: masterOptions as given.
+        std::function<void(MasterListQuery::Options &options)> adjustMasterOptions;
         // Clears the server list (when "VX_CLEARLIST" is on).
         std::function<void()> clearList;
         // The engine's send_query(host, port, queued, protocols).
@@ -92,6 +95,8 @@ public:
 
 signals:
     void recentChanged();
+    // A command text has been run (its sends are queued, its downloads started).
+    void commandRun();
     void menuDownloadRequested();
     void gamesDownloadRequested();
     // A web link to open in the user's browser.

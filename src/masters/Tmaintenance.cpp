@@ -217,15 +217,18 @@ void Tmaintenance::menuArrived(const Thttpmessage &m)
 void Tmaintenance::menuFailed(const QString &why)
 {
     Q_UNUSED(why);
-    if (m_menu.isLoaded()) {
+    const QString fallback =
+        m_config.installDir + QLatin1Char('/') + QLatin1String(MasterMenu::kFallbackFile);
+    if (m_menu.isLoaded() && m_menu.sourcePath() != fallback) {
         // The menu in use is newer than the shipped copy; keep it.
         debugLog(LevelAlert,
                  QStringLiteral("HTTP transfer of master definition file failed... Keeping the menu "
                                 "in use"));
         return;
     }
-    m_menu.import_menu(m_config.installDir + QLatin1Char('/') + QLatin1String(MasterMenu::kFallbackFile),
-                       false);
+    // Standing in already (startup loads it while the download runs).
+    if (!m_menu.isLoaded())
+        m_menu.import_menu(fallback, false);
     debugLog(LevelAlert,
              QStringLiteral("HTTP transfer of master definition file failed... Falling back to default "
                             "file"));

@@ -22,7 +22,12 @@ UpdateScripts UpdateScripts::fromBranding(const TbrandingInfo &branding, const Q
 
 UpdateScripts UpdateScripts::fromSettings(Settings &settings, const TbrandingInfo &branding)
 {
-    return fromBranding(branding, settings.string(SettingKey::webscripts_base));
+    QString base = settings.string(SettingKey::webscripts_base);
+    // A packager or a test harness can move the service for every user
+    // that has not chosen a base of their own.
+    if (base.trimmed().isEmpty())
+        base = qEnvironmentVariable(kBaseEnvironment);
+    return fromBranding(branding, base);
 }
 
 QString UpdateScripts::rebase(const QString &url, const QString &base)

@@ -24,7 +24,10 @@ struct UpdateScripts
     int periodDays = 7;
 
     static UpdateScripts fromBranding(const TbrandingInfo &branding, const QString &baseOverride = {});
-    // The branding's addresses moved to the "webscripts_base" setting, if set.
+    // Read when "webscripts_base" is empty.
+    static constexpr const char *kBaseEnvironment = "VANTIX4_WEBSCRIPTS_BASE";
+    // The branding's addresses moved to the "webscripts_base" setting, if set
+    // (else to the base in the environment variable above, if set).
     static UpdateScripts fromSettings(Settings &settings, const TbrandingInfo &branding);
     // The url with its scheme, host and port taken from base
     // ("http://127.0.0.1:8080"); the url unchanged when base is not a web address.

@@ -211,6 +211,8 @@ void TForm1::formCreate()
         if (!m_startupDone)
             return;
         m_timerLastFormCreated.stop();
+        if (m_startup.afterSecondStage && !m_closing)
+            m_startup.afterSecondStage();
         if (m_startup.installDir.isEmpty()) {
             auto *box = new QMessageBox(
                 QMessageBox::Critical, QStringLiteral("Vantix4"),
@@ -500,6 +502,10 @@ void TForm1::lastFormCreated()
     m_startupPending = false;
     m_startupDone = true;
     tertiaryPass();
+    if (m_startup.secondStage)
+        m_startup.secondStage();
+    if (m_closing)
+        return;
     if (m_tabs)
         m_tabs->show_last_list(false);
 }

@@ -75,6 +75,10 @@ public:
         // current server; the action does nothing without it.
         std::function<void(const Tserverdata &)> joinServer;
         std::function<bool()> backWindowVisible;
+        // Second stage, after the tertiary pass (master menu, update check).
+        std::function<void()> secondStage;
+        // The one-time work once the second stage has run (news).
+        std::function<void()> afterSecondStage;
     };
 
     // What the primary command-line pass found.

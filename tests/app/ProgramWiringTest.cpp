@@ -355,6 +355,8 @@ TEST_F(ProgramWiringTest, MenuBarHoldsTheMasterServerMenu)
     ASSERT_TRUE(wiring->start());
     TForm1 *window = wiring->window();
     ASSERT_NE(window, nullptr);
+    window->lastFormCreated(); // the menu is loaded at the second stage
+    QCoreApplication::sendPostedEvents(); // and shown once the window handles its events
     EXPECT_GE(lineIndex(QStringLiteral("Loading Master Server Menu...")), 0);
 
     auto *menu = window->menuBar()->findChild<QMenu *>(QStringLiteral("menu_MasterServers"));

@@ -340,14 +340,23 @@ TEST(UpdateScriptsSetting, BaseAddressMovesEveryScript)
     QTemporaryDir dir;
     auto settings = Settings::openDirectory(dir.path(), true);
     const TbrandingInfo branding = vBrandingDefinitions(QString());
+    // The test programs move the service to a closed loopback port through
+    // the environment; without it the branding's addresses are used.
+    const QByteArray environmentBase = qgetenv(UpdateScripts::kBaseEnvironment);
+    qunsetenv(UpdateScripts::kBaseEnvironment);
     UpdateScripts s = UpdateScripts::fromSettings(*settings, branding);
     EXPECT_EQ(s.menu, branding.menu_script);
     EXPECT_EQ(s.periodDays, 7);
+    qputenv(UpdateScripts::kBaseEnvironment, "http://127.0.0.1:9");
+    s = UpdateScripts::fromSettings(*settings, branding);
+    EXPECT_EQ(s.menu, "http://127.0.0.1:9/scripts/vantix4/get_menu.php");
+    // The user's own base wins over the environment's.
     settings->setString(SettingKey::webscripts_base, "http://127.0.0.1:8080");
     s = UpdateScripts::fromSettings(*settings, branding);
     EXPECT_EQ(s.menu, "http://127.0.0.1:8080/scripts/vantix4/get_menu.php");
     EXPECT_EQ(s.updates, "http://127.0.0.1:8080/scripts/vantix4/get_updates.php");
     EXPECT_EQ(s.games, "http://127.0.0.1:8080/scripts/vantix4/get_games.php");
+    qputenv(UpdateScripts::kBaseEnvironment, environmentBase);
     EXPECT_EQ(s.news, "http://127.0.0.1:8080/scripts/vantix4/get_news.php");
 }
 

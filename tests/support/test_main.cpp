@@ -22,6 +22,9 @@ int main(int argc, char **argv)
     // Nor the user's session bus (desktop notifications, the keychain): tests
     // that need a bus start a private one.
     qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.path() + "/runtime/no-bus").toLocal8Bit());
+    // Nothing a test starts may reach the real update service: its default
+    // base is a closed loopback port (tests that serve it set their own).
+    qputenv("VANTIX4_WEBSCRIPTS_BASE", "http://127.0.0.1:9");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);

@@ -4,9 +4,11 @@
 #include "masters/Tmaintenance.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace vantix {
@@ -47,7 +49,23 @@ void UpdateAlert::setAlert(bool shown, const QString &header, const QString &mes
     QString text = message;
     text.replace(QLatin1String("\n\r"), QLatin1String("\n"));
     m_message->setText(text);
+    if (shown && !isVisible())
+        placeOnScreen();
     setVisible(shown);
+}
+
+void UpdateAlert::placeOnScreen()
+{
+    // Desktop alerts sit in the bottom right corner of the screen the
+    // window is on, one above the other by kind, so none hides another.
+    QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    adjustSize();
+    const QRect area = screen->availableGeometry();
+    const int slot = std::max(0, m_kind - Tmaintenance::UpdateCheckAlert);
+    const int margin = 12;
+    move(area.right() - width() - margin, area.bottom() - (height() + margin) * (slot + 1));
 }
 
 void UpdateAlert::mouseReleaseEvent(QMouseEvent *event)

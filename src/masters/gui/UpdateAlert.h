@@ -37,6 +37,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void placeOnScreen();
+
     int m_kind;
     QLabel *m_header = nullptr;
     QLabel *m_message = nullptr;
