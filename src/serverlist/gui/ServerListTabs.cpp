@@ -48,6 +48,8 @@ ServerListTabs::ServerListTabs(Parts parts, QObject *parent)
         w->setCentralWidget(box);
     }
     connect(m_bar, &QTabBar::currentChanged, this, &ServerListTabs::onCurrentChanged);
+    if (m_parts.model)
+        m_bar->setServerRowFormat(m_parts.model->mimeTypes().value(0));
     connect(m_bar, &ServerTabBar::serversDropped, this, [this](int tab) {
         if (tab != m_bar->currentIndex())
             selected_transferlist(m_lists.nameAt(tab));
