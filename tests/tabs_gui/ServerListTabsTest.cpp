@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QMimeData>
@@ -340,4 +341,33 @@ TEST(ServerListTabs, DragAndDropOntoATab)
     }
     bar->setCurrentIndex(1);
     EXPECT_EQ(r.model->childCount(ServerCategory::Filtered), 3);
+}
+
+TEST(ServerListTabs, UnreadableLinesOfAListAreKeptBeforeItIsSaved)
+{
+    Rig r;
+    auto tabs = makeTabs(r);
+    r.model->add_server_node(ServerCategory::Filtered, answeredServer("10.0.0.1", 27960, "Good"));
+    const QByteArray good = expectedList(r);
+    r.model->clear_list();
+    const QByteArray original = good + "half a line\r\n" + good;
+    {
+        QFile f(r.path + "/Favourites.lst");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    tabs->show_last_list(false); // "Default Serverlist", empty: nothing to keep
+    tabs->tabBar()->setCurrentIndex(1);
+    EXPECT_EQ(r.model->serverCount(), 2);
+    tabs->tabBar()->setCurrentIndex(0); // Favourites saved without the bad line
+    EXPECT_EQ(readFile(r.path + "/Favourites.lst"), good + good);
+    const QStringList kept = QDir(r.path).entryList({"Favourites (unreadable lines) *.txt"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(readFile(r.path + "/" + kept.first()), original);
+    // Neither the copy nor the empty lists became tabs, and a clean list
+    // is saved without another copy.
+    EXPECT_EQ(tabs->lists().names(), QStringList({"Default Serverlist", "Favourites"}));
+    tabs->tabBar()->setCurrentIndex(1);
+    tabs->tabBar()->setCurrentIndex(0);
+    EXPECT_EQ(QDir(r.path).entryList({"*.txt"}, QDir::Files).size(), 1);
 }
