@@ -87,11 +87,14 @@ qsizetype countLines(QIODevice &device)
     qsizetype lf = 0;
     qsizetype cr = 0;
     char last = '\n';
-    QByteArray chunk;
-    while (!(chunk = device.read(1024 * 1024)).isEmpty()) {
-        lf += chunk.count('\n');
-        cr += chunk.count('\r');
-        last = chunk.back();
+    // One buffer for the whole pass, sized to the file when that is small.
+    QByteArray chunk(qsizetype(std::clamp<qint64>(device.size() - start, 1, 256 * 1024)), Qt::Uninitialized);
+    qint64 got = 0;
+    while ((got = device.read(chunk.data(), chunk.size())) > 0) {
+        const QByteArrayView view(chunk.constData(), got);
+        lf += view.count('\n');
+        cr += view.count('\r');
+        last = view.back();
     }
     device.seek(start);
     const qsizetype breaks = lf > 0 ? lf : cr;
