@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     device.open(QIODevice::ReadOnly);
     const vantix::ImportResult fromFile = vantix::ListImporter(options).importDevice(device, bytes.size());
     checkRoundTrip(fromFile.entries);
-    if (fromFile.imported != qsizetype(fromFile.entries.size()) || fromFile.badLines.size() > fromFile.badLineCount)
+    if (fromFile.imported != qsizetype(fromFile.entries.size()) ||
+        fromFile.badLines.size() > fromFile.badLineCount)
         __builtin_trap();
     // The first bad line reported is the first one met.
     for (qsizetype i = 1; i < fromFile.badLines.size(); ++i)

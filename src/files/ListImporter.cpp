@@ -368,8 +368,9 @@ QByteArray ListImporter::resolveHostName(const QByteArray &host)
 
 QString ListImporter::problemText(const QString &path, const ImportResult &result)
 {
-    const QString servers = QString::number(result.imported) +
-                            (result.imported == 1 ? QStringLiteral(" server was") : QStringLiteral(" servers were"));
+    const QString servers =
+        QString::number(result.imported) +
+        (result.imported == 1 ? QStringLiteral(" server was") : QStringLiteral(" servers were"));
     if (result.fileMissing)
         return QStringLiteral("The file %1 does not exist. Nothing was imported.").arg(path);
     if (!result.error.isEmpty())
@@ -387,7 +388,9 @@ QString ListImporter::problemText(const QString &path, const ImportResult &resul
         shown += (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F)
                      ? QChar::fromLatin1(c)
                      : QChar(u'?');
-    const QString lines = result.badLineCount == 1 ? QStringLiteral("1 line") : QString::number(result.badLineCount) + QStringLiteral(" lines");
+    const QString lines = result.badLineCount == 1
+                              ? QStringLiteral("1 line")
+                              : QString::number(result.badLineCount) + QStringLiteral(" lines");
     return QStringLiteral("%1 imported from %2 (%3). %4 could not be read and %5 skipped; the first is "
                           "line %6: %7")
         .arg(servers, path, formatName(result.format), lines,

@@ -317,25 +317,51 @@ private:
 
 TEST(ListImport, BadInputKeepsTheGoodLinesAndNamesTheFirstBadOne)
 {
-    const QByteArray good = nativeLine("10.0.0.1", 27960, "One") + "\r\n" + nativeLine("10.0.0.2", 27961, "Two");
+    const QByteArray good =
+        nativeLine("10.0.0.1", 27960, "One") + "\r\n" + nativeLine("10.0.0.2", 27961, "Two");
     const QList<BadInputCase> cases = {
-        {"truncated native list", good + "\r\n" + nativeLine("10.0.0.3", 27962, "Three").left(14),
-         ImportFormat::Vantix4, {"10.0.0.1:27960", "10.0.0.2:27961"}, 3, 1},
-        {"mixed formats", good + "\n10.0.0.9:27960\n192.0.2.1\t0\t7777\n" + nativeLine("10.0.0.4", 1, "Four"),
-         ImportFormat::Vantix4, {"10.0.0.1:27960", "10.0.0.2:27961", "10.0.0.4:1"}, 3, 2},
+        {"truncated native list",
+         good + "\r\n" + nativeLine("10.0.0.3", 27962, "Three").left(14),
+         ImportFormat::Vantix4,
+         {"10.0.0.1:27960", "10.0.0.2:27961"},
+         3,
+         1},
+        {"mixed formats",
+         good + "\n10.0.0.9:27960\n192.0.2.1\t0\t7777\n" + nativeLine("10.0.0.4", 1, "Four"),
+         ImportFormat::Vantix4,
+         {"10.0.0.1:27960", "10.0.0.2:27961", "10.0.0.4:1"},
+         3,
+         2},
         // An address longer than its field would be cut into another host's.
-        {"native address too long", nativeLine("long-host-name.example.org", 27960, "Long") + "\n" + good,
-         ImportFormat::Vantix4, {"10.0.0.1:27960", "10.0.0.2:27961"}, 1, 1},
+        {"native address too long",
+         nativeLine("long-host-name.example.org", 27960, "Long") + "\n" + good,
+         ImportFormat::Vantix4,
+         {"10.0.0.1:27960", "10.0.0.2:27961"},
+         1,
+         1},
         // Short pieces between the line breaks of binary data are passed
         // over like short lines; the first long one is the first bad line.
         {"binary tail",
-         "10.0.0.1:27960\n10.0.0.2:27961\n" + QByteArray::fromHex("89504e470d0a1a0a deadbeefcafebabe0011 3a99 0a"),
-         ImportFormat::CrlfDelimited, {"10.0.0.1:27960", "10.0.0.2:27961"}, 5, 1},
-        {"byte-order mark", "\xEF\xBB\xBF" "10.0.0.1:27960\r\n10.0.0.2:27961\r\n",
-         ImportFormat::CrlfDelimited, {"10.0.0.1:27960", "10.0.0.2:27961"}, 0, 0},
-        {"binary file", QByteArray::fromHex("7f454c460201010000000000000000000300"
-                                            "3e000100000000000000002c0a2c2c2c2c"),
-         ImportFormat::Unrecognised, {}, 0, 0},
+         "10.0.0.1:27960\n10.0.0.2:27961\n" +
+             QByteArray::fromHex("89504e470d0a1a0a deadbeefcafebabe0011 3a99 0a"),
+         ImportFormat::CrlfDelimited,
+         {"10.0.0.1:27960", "10.0.0.2:27961"},
+         5,
+         1},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "10.0.0.1:27960\r\n10.0.0.2:27961\r\n",
+         ImportFormat::CrlfDelimited,
+         {"10.0.0.1:27960", "10.0.0.2:27961"},
+         0,
+         0},
+        {"binary file",
+         QByteArray::fromHex("7f454c460201010000000000000000000300"
+                             "3e000100000000000000002c0a2c2c2c2c"),
+         ImportFormat::Unrecognised,
+         {},
+         0,
+         0},
     };
     for (const BadInputCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,8 +376,10 @@ TEST(ListImport, BadInputKeepsTheGoodLinesAndNamesTheFirstBadOne)
         if (c.firstBadLine > 0) {
             ASSERT_FALSE(result.badLines.isEmpty());
             EXPECT_EQ(result.badLines.first().line, c.firstBadLine);
-            EXPECT_TRUE(message.contains(QStringLiteral("line %1: ").arg(c.firstBadLine))) << message.toStdString();
-            EXPECT_TRUE(message.startsWith(QString::number(c.servers.size()) + " server")) << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("line %1: ").arg(c.firstBadLine)))
+                << message.toStdString();
+            EXPECT_TRUE(message.startsWith(QString::number(c.servers.size()) + " server"))
+                << message.toStdString();
         } else if (c.format == ImportFormat::Unrecognised) {
             EXPECT_TRUE(message.contains("Nothing was imported")) << message.toStdString();
         } else {

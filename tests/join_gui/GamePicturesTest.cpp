@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "join/gui/GamePictures.h"
 #include "join/GameListHolder.h"
 #include "join/GameListLoader.h"
-#include "join/gui/GamePictures.h"
 
 #include <QDir>
 #include <QIcon>

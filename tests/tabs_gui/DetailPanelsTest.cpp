@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Rig.h"
 
-#include "parsing/ParserRegistry.h"
 #include "join/GameListHolder.h"
 #include "join/GameListLoader.h"
 #include "join/gui/GamePictures.h"
+#include "parsing/ParserRegistry.h"
 #include "serverlist/gui/DetailPanels.h"
 #include "serverlist/gui/PlayerListPanel.h"
 #include "serverlist/gui/RuleListPanel.h"

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -171,8 +171,9 @@ TEST(ListFileCommands, BadLinesAreToldWithTheFirstLineNumber)
     auto *box = r.window->findChild<QMessageBox *>(QStringLiteral("import_problem"));
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->text().startsWith(QStringLiteral("3 servers were imported from ")));
-    EXPECT_TRUE(box->text().contains(QStringLiteral("2 lines could not be read and were skipped; the first is line 2: "
-                                                    "not?an?address line")))
+    EXPECT_TRUE(box->text().contains(
+        QStringLiteral("2 lines could not be read and were skipped; the first is line 2: "
+                       "not?an?address line")))
         << box->text().toStdString();
     delete box;
 

@@ -14,9 +14,9 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
-#include <QMimeData>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QTreeView>
 
 using namespace vantix;

@@ -101,8 +101,8 @@ QPixmap GamePictures::forServer(const Tserverdata &server) const
 QPixmap GamePictures::load(const Tgamelist &list, int index) const
 {
     if (!m_installDir.isEmpty()) {
-        const QString file =
-            m_installDir + QStringLiteral("/gameicons/large/") + QString::number(index) + QStringLiteral(".png");
+        const QString file = m_installDir + QStringLiteral("/gameicons/large/") + QString::number(index) +
+                             QStringLiteral(".png");
         QPixmap pm;
         if (QFile::exists(file) && pm.load(file))
             return pm.scaled(kSize, kSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);

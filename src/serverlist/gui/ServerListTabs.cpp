@@ -198,12 +198,12 @@ void ServerListTabs::save_current()
         // Lines the list could not read would vanish with this save: the
         // file as it was is kept beside it first (not as a ".lst", so it
         // does not become a tab).
-        const QString copy = m_lists.directory() + QLatin1Char('/') + name +
-                             QStringLiteral(" (unreadable lines) ") +
-                             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-                             QStringLiteral(".txt");
+        const QString copy =
+            m_lists.directory() + QLatin1Char('/') + name + QStringLiteral(" (unreadable lines) ") +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".txt");
         if (!QFile::exists(copy) && !QFile::copy(path, copy)) {
-            debugLog(LevelAlert, QStringLiteral("Serverlist Save Cancelled - could not keep a copy of ") + path);
+            debugLog(LevelAlert,
+                     QStringLiteral("Serverlist Save Cancelled - could not keep a copy of ") + path);
             return;
         }
         debugLog(LevelAlert, QStringLiteral("The previous file of the serverlist was kept as ") + copy);
@@ -236,8 +236,8 @@ void ServerListTabs::load_current(bool keep)
     if (!name.isEmpty()) {
         ListImporter importer;
         ImportResult r = importer.importFile(m_lists.filePath(name));
-        m_keepOriginal =
-            r.badLineCount > 0 || !r.error.isEmpty() || (r.lines > 0 && r.format == ImportFormat::Unrecognised);
+        m_keepOriginal = r.badLineCount > 0 || !r.error.isEmpty() ||
+                         (r.lines > 0 && r.format == ImportFormat::Unrecognised);
         if (m_keepOriginal)
             debugLog(LevelAlert, QStringLiteral("Serverlist \"") + name + QStringLiteral("\": ") +
                                      ListImporter::problemText(m_lists.filePath(name), r));
