@@ -393,10 +393,10 @@ QString ListImporter::problemText(const QString &path, const ImportResult &resul
                               : QString::number(result.badLineCount) + QStringLiteral(" lines");
     return QStringLiteral("%1 imported from %2 (%3). %4 could not be read and %5 skipped; the first is "
                           "line %6: %7")
+        // One pass: a "%" in the file name must not take a later place.
         .arg(servers, path, formatName(result.format), lines,
-             result.badLineCount == 1 ? QStringLiteral("was") : QStringLiteral("were"))
-        .arg(result.badLines.first().line)
-        .arg(shown);
+             result.badLineCount == 1 ? QStringLiteral("was") : QStringLiteral("were"),
+             QString::number(result.badLines.first().line), shown);
 }
 
 ImportResult ListImporter::importDevice(QIODevice &device, qint64 total)

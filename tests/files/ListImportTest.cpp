@@ -390,8 +390,10 @@ TEST(ListImport, BadInputKeepsTheGoodLinesAndNamesTheFirstBadOne)
     QByteArray bytes = "10.0.0.1:27960\n\x01\x02garbage\xfe\xfd:1\n";
     QBuffer device(&bytes);
     ASSERT_TRUE(device.open(QIODevice::ReadOnly));
-    const QString message = ListImporter::problemText("x", ListImporter().importDevice(device, -1));
-    EXPECT_TRUE(message.endsWith("line 2: ??garbage??:1")) << message.toStdString();
+    const QString message = ListImporter::problemText("x%6.txt", ListImporter().importDevice(device, -1));
+    EXPECT_EQ(message,
+              "1 server was imported from x%6.txt (CRLF delimited list). 1 line could not be read and "
+              "was skipped; the first is line 2: ??garbage??:1");
 }
 
 TEST(ListImport, HundredMegabyteLineIsSkippedWithBoundedReading)
