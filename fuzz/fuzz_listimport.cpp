@@ -48,6 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (fromFile.badLines[i].line < fromFile.badLines[i - 1].line)
             __builtin_trap();
 
+    // The message names the first bad line with its bytes made printable.
+    const QString message = vantix::ListImporter::problemText(QStringLiteral("list.txt"), fromFile);
+    if (!fromFile.badLines.isEmpty() && fromFile.format != vantix::ImportFormat::Unrecognised &&
+        !message.contains(QStringLiteral("line %1: ").arg(fromFile.badLines.first().line)))
+        __builtin_trap();
+
     const vantix::ImportResult held = vantix::ListImporter(options).importLines(bytes.split('\n'));
     checkRoundTrip(held.entries);
 
