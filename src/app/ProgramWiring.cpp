@@ -10,10 +10,12 @@
 #include "join/GameLauncher.h"
 #include "join/JoinAdapters.h"
 #include "join/ProcAntiCheatClient.h"
+#include "join/gui/GamePictures.h"
 #include "join/gui/Tjoinform.h"
 #include "masters/MenuCommandRunner.h"
 #include "parsing/ParserPool.h"
 #include "serverlist/ColourScheme.h"
+#include "serverlist/gui/DetailPanels.h"
 #include "serverlist/gui/ServerListModel.h"
 #include "serverlist/gui/ListFileRows.h"
 #include "serverlist/gui/ServerListSink.h"
@@ -31,6 +33,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -170,6 +173,12 @@ bool ProgramWiring::start()
 
     createJoinWindow();
     createMasterMenu();
+    // One set of game pictures for the information panel and the join window.
+    auto pictures = std::make_shared<GamePictures>(m_games, m_installDir);
+    if (DetailPanels *details = m_window->detailPanels())
+        details->setGameIcon([pictures](const Tserverdata &s) { return QIcon(pictures->forServer(s)); });
+    if (m_joinForm)
+        m_joinForm->setIconProvider([pictures](int index) { return pictures->large(index); });
 
     DebugPanel *panel = m_window->debugPanel();
     m_logFile->setPanelContents(

@@ -19,6 +19,7 @@ namespace vantix {
 namespace {
 
 constexpr int kErrorImportFailed = -46;
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
 struct Counts
 {
@@ -86,11 +87,14 @@ qsizetype countLines(QIODevice &device)
     qsizetype lf = 0;
     qsizetype cr = 0;
     char last = '\n';
-    QByteArray chunk;
-    while (!(chunk = device.read(1024 * 1024)).isEmpty()) {
-        lf += chunk.count('\n');
-        cr += chunk.count('\r');
-        last = chunk.back();
+    // One buffer for the whole pass, sized to the file when that is small.
+    QByteArray chunk(qsizetype(std::clamp<qint64>(device.size() - start, 1, 256 * 1024)), Qt::Uninitialized);
+    qint64 got = 0;
+    while ((got = device.read(chunk.data(), chunk.size())) > 0) {
+        const QByteArrayView view(chunk.constData(), got);
+        lf += view.count('\n');
+        cr += view.count('\r');
+        last = view.back();
     }
     device.seek(start);
     const qsizetype breaks = lf > 0 ? lf : cr;
@@ -113,18 +117,22 @@ public:
     void process(const QByteArray &line, qsizetype lineNumber, bool overlong)
     {
         ++result.lines;
+        // Editors on other systems mark UTF-8 text with a byte-order mark;
+        // left in place it would hide the format and the first server.
+        const bool marked = result.lines == 1 && line.startsWith(kUtf8Mark);
+        const QByteArray text = marked ? line.sliced(3) : line;
         if (result.lines == 1) {
-            start(line);
+            start(text);
             if (!m_options.batch && result.format != ImportFormat::TcpConnectionData)
                 result.entries.reserve(size_t(std::min<qsizetype>(m_lineCount, 1'000'000)));
         }
         if (result.format == ImportFormat::Unrecognised)
             return;
         if (overlong) {
-            bad(lineNumber, line.left(200));
+            bad(lineNumber, text.left(200));
             return;
         }
-        parse(line, lineNumber);
+        parse(text, lineNumber);
     }
 
     void progress(qint64 position)
@@ -356,6 +364,39 @@ QByteArray ListImporter::resolveHostName(const QByteArray &host)
             return address.toString().toLatin1();
     }
     return {};
+}
+
+QString ListImporter::problemText(const QString &path, const ImportResult &result)
+{
+    const QString servers =
+        QString::number(result.imported) +
+        (result.imported == 1 ? QStringLiteral(" server was") : QStringLiteral(" servers were"));
+    if (result.fileMissing)
+        return QStringLiteral("The file %1 does not exist. Nothing was imported.").arg(path);
+    if (!result.error.isEmpty())
+        return QStringLiteral("The file %1 could not be read (%2). %3 imported before that.")
+            .arg(path, result.error, servers);
+    if (result.format == ImportFormat::Unrecognised)
+        return QStringLiteral("The file %1 is not a server list in any format this program reads. "
+                              "Nothing was imported.")
+            .arg(path);
+    if (result.badLineCount == 0 || result.badLines.isEmpty())
+        return {};
+    // The offending text as it can be shown: binary bytes become "?".
+    QString shown;
+    for (const char c : result.badLines.first().text.left(60))
+        shown += (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F)
+                     ? QChar::fromLatin1(c)
+                     : QChar(u'?');
+    const QString lines = result.badLineCount == 1
+                              ? QStringLiteral("1 line")
+                              : QString::number(result.badLineCount) + QStringLiteral(" lines");
+    return QStringLiteral("%1 imported from %2 (%3). %4 could not be read and %5 skipped; the first is "
+                          "line %6: %7")
+        // One pass: a "%" in the file name must not take a later place.
+        .arg(servers, path, formatName(result.format), lines,
+             result.badLineCount == 1 ? QStringLiteral("was") : QStringLiteral("were"),
+             QString::number(result.badLines.first().line), shown);
 }
 
 ImportResult ListImporter::importDevice(QIODevice &device, qint64 total)

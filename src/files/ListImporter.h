@@ -93,6 +93,10 @@ public:
     static QString formatName(ImportFormat format);
     // Resolves with the system resolver (blocking): the first IPv4 address.
     static QByteArray resolveHostName(const QByteArray &host);
+    // What the user is told after importing a file, or empty when every line
+    // was read: a missing or unreadable file, an unknown format, or how many
+    // lines were skipped with the number and text of the first of them.
+    static QString problemText(const QString &path, const ImportResult &result);
 
 private:
     class Run;

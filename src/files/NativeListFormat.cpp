@@ -79,6 +79,9 @@ std::optional<ListFileEntry> NativeListFormat::parseLine(QByteArrayView line)
     const auto max = ListText::toInt(fields[5]);
     const auto res = ListText::toInt(fields[6]);
     const auto ping = ListText::toInt(fields[11]);
+    // The address must fit its field whole: a cut one would name another host.
+    if (!ListText::isHost(fields[1]))
+        return std::nullopt;
     if (!category || !port || *port < 0 || *port > 65535 || !act || !max || !res || !ping)
         return std::nullopt;
     std::optional<int> passworded;

@@ -220,7 +220,10 @@ int Tgamelist::findLargeIcon(const Tserverdata &server) const
             icon = game.largeIcon;
             break;
         }
-        if (game.gameCode == QLatin1String("Q3") && game.matchKey == mod) {
+        // A server without a mod is no Quake 3 game's by its mod: an empty
+        // match key would otherwise claim every such server (Doom 3, a
+        // Half-Life server without a game folder) for the first Quake 3 row.
+        if (!mod.isEmpty() && game.gameCode == QLatin1String("Q3") && game.matchKey == mod) {
             icon = game.largeIcon;
             break;
         }

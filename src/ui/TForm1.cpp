@@ -175,6 +175,8 @@ void TForm1::formCreate()
                                 this);
     m_details = new DetailPanels(
         {this, m_model, m_view, m_servers, &Settings::instance(), m_startup.installDir}, this);
+    m_details->setRefreshCountdown(
+        [this] { return m_startup.autoRefreshSeconds > 0 ? m_autoRefreshCountdown : -1; });
     m_listFiles = new ListFileCommands({this, m_model, m_servers, m_statusWindow}, this);
     connect(m_dialog, &Tdialog::answered, this, &TForm1::dialogAnswer);
     connect(m_servers, &TServers::progressMaximumChanged, this,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's two periodic timers: queue status five times a second,
 // traffic figures and elapsed time once a second.
+#include "serverlist/gui/DetailPanels.h"
 #include "serverlist/gui/ServerListModel.h"
 #include "serverlist/gui/ServerListView.h"
 #include "serverlist/gui/TServers.h"
@@ -101,9 +102,12 @@ void TForm1::attractTick()
         m_startup.saveUsageStatistics();
     if (joinVisible || backVisible)
         return;
-    if (m_startup.autoRefreshSeconds > 0 && --m_autoRefreshCountdown <= 0) {
-        m_servers->requery_current_server();
-        m_autoRefreshCountdown = m_startup.autoRefreshSeconds;
+    if (m_startup.autoRefreshSeconds > 0) {
+        if (--m_autoRefreshCountdown <= 0) {
+            m_servers->requery_current_server();
+            m_autoRefreshCountdown = m_startup.autoRefreshSeconds;
+        }
+        m_details->countdownTick();
     }
     const QueryService::Counters c = m_query ? m_query->takeCounters() : QueryService::Counters{};
     const QLocale locale;

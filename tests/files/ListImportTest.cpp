@@ -239,3 +239,175 @@ TEST(BinaryList, EntriesUntilTheEndMarker)
     // First octet 0 ends it too.
     EXPECT_TRUE(BinaryAddressList::parse(QByteArray::fromHex("7E4103000000000201 6B6D")).empty());
 }
+
+namespace {
+
+struct BadInputCase
+{
+    const char *name;
+    QByteArray bytes;
+    ImportFormat format;
+    QStringList servers;
+    qsizetype firstBadLine; // 0: none
+    qsizetype badLines;
+};
+
+QByteArray nativeLine(const char *ip, int port, const char *name)
+{
+    return QByteArray("1\xff") + ip + "\xff" + QByteArray::number(port) + "\xff" + name +
+           "\xff"
+           "2\xff"
+           "16\xff"
+           "0\xffQ3\xff"
+           "baseq3\xffq3dm17\xff"
+           "dl\xff"
+           "40\xff"
+           "DE\xffioq3\xff"
+           "0\xff";
+}
+
+// A device that makes up a long file as it is read: a line, then a single
+// line of binary noise of the given size, then more lines.
+class HugeDevice : public QIODevice
+{
+public:
+    HugeDevice(QByteArray head, qint64 noise, QByteArray tail)
+        : m_head(std::move(head)), m_tail(std::move(tail)), m_noise(noise)
+    {
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        qint64 done = 0;
+        while (done < max) {
+            const qint64 at = m_pos + done;
+            if (at < m_head.size()) {
+                const qint64 n = std::min(max - done, m_head.size() - at);
+                memcpy(data + done, m_head.constData() + at, size_t(n));
+                done += n;
+            } else if (at < m_head.size() + m_noise) {
+                const qint64 n = std::min(max - done, m_head.size() + m_noise - at);
+                for (qint64 i = 0; i < n; ++i)
+                    data[done + i] = char(0x80 | ((at + i) * 7 % 113)); // never a line break
+                done += n;
+            } else {
+                const qint64 off = at - m_head.size() - m_noise;
+                const qint64 n = std::min(max - done, m_tail.size() - off);
+                if (n <= 0)
+                    break;
+                memcpy(data + done, m_tail.constData() + off, size_t(n));
+                done += n;
+            }
+        }
+        m_pos += done;
+        return done;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_head;
+    QByteArray m_tail;
+    qint64 m_noise;
+    qint64 m_pos = 0;
+};
+
+} // namespace
+
+TEST(ListImport, BadInputKeepsTheGoodLinesAndNamesTheFirstBadOne)
+{
+    const QByteArray good =
+        nativeLine("10.0.0.1", 27960, "One") + "\r\n" + nativeLine("10.0.0.2", 27961, "Two");
+    const QList<BadInputCase> cases = {
+        {"truncated native list",
+         good + "\r\n" + nativeLine("10.0.0.3", 27962, "Three").left(14),
+         ImportFormat::Vantix4,
+         {"10.0.0.1:27960", "10.0.0.2:27961"},
+         3,
+         1},
+        {"mixed formats",
+         good + "\n10.0.0.9:27960\n192.0.2.1\t0\t7777\n" + nativeLine("10.0.0.4", 1, "Four"),
+         ImportFormat::Vantix4,
+         {"10.0.0.1:27960", "10.0.0.2:27961", "10.0.0.4:1"},
+         3,
+         2},
+        // An address longer than its field would be cut into another host's.
+        {"native address too long",
+         nativeLine("long-host-name.example.org", 27960, "Long") + "\n" + good,
+         ImportFormat::Vantix4,
+         {"10.0.0.1:27960", "10.0.0.2:27961"},
+         1,
+         1},
+        // Short pieces between the line breaks of binary data are passed
+        // over like short lines; the first long one is the first bad line.
+        {"binary tail",
+         "10.0.0.1:27960\n10.0.0.2:27961\n" +
+             QByteArray::fromHex("89504e470d0a1a0a deadbeefcafebabe0011 3a99 0a"),
+         ImportFormat::CrlfDelimited,
+         {"10.0.0.1:27960", "10.0.0.2:27961"},
+         5,
+         1},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "10.0.0.1:27960\r\n10.0.0.2:27961\r\n",
+         ImportFormat::CrlfDelimited,
+         {"10.0.0.1:27960", "10.0.0.2:27961"},
+         0,
+         0},
+        {"binary file",
+         QByteArray::fromHex("7f454c460201010000000000000000000300"
+                             "3e000100000000000000002c0a2c2c2c2c"),
+         ImportFormat::Unrecognised,
+         {},
+         0,
+         0},
+    };
+    for (const BadInputCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = c.bytes;
+        QBuffer device(&bytes);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        const ImportResult result = ListImporter().importDevice(device, bytes.size());
+        EXPECT_EQ(result.format, c.format);
+        EXPECT_EQ(addresses(result), c.servers);
+        EXPECT_EQ(result.badLineCount, c.badLines);
+        const QString message = ListImporter::problemText("list.txt", result);
+        if (c.firstBadLine > 0) {
+            ASSERT_FALSE(result.badLines.isEmpty());
+            EXPECT_EQ(result.badLines.first().line, c.firstBadLine);
+            EXPECT_TRUE(message.contains(QStringLiteral("line %1: ").arg(c.firstBadLine)))
+                << message.toStdString();
+            EXPECT_TRUE(message.startsWith(QString::number(c.servers.size()) + " server"))
+                << message.toStdString();
+        } else if (c.format == ImportFormat::Unrecognised) {
+            EXPECT_TRUE(message.contains("Nothing was imported")) << message.toStdString();
+        } else {
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+        }
+    }
+    // Binary bytes of a bad line are not put into the message as they are.
+    QByteArray bytes = "10.0.0.1:27960\n\x01\x02garbage\xfe\xfd:1\n";
+    QBuffer device(&bytes);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    const QString message = ListImporter::problemText("x%6.txt", ListImporter().importDevice(device, -1));
+    EXPECT_EQ(message,
+              "1 server was imported from x%6.txt (CRLF delimited list). 1 line could not be read and "
+              "was skipped; the first is line 2: ??garbage??:1");
+}
+
+TEST(ListImport, HundredMegabyteLineIsSkippedWithBoundedReading)
+{
+    // 100 MB of noise without a line break between good lines: one bad line,
+    // read through in chunks, and the lines after it still count.
+    HugeDevice device("10.0.0.1:27960\n", 100LL * 1024 * 1024, "\n10.0.0.2:27961\n10.0.0.3:27962\n");
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    const ImportResult result = ListImporter().importDevice(device, -1);
+    EXPECT_EQ(result.format, ImportFormat::CrlfDelimited);
+    EXPECT_EQ(addresses(result), (QStringList{"10.0.0.1:27960", "10.0.0.2:27961", "10.0.0.3:27962"}));
+    EXPECT_EQ(result.badLineCount, 1);
+    ASSERT_EQ(result.badLines.size(), 1);
+    EXPECT_EQ(result.badLines.first().line, 2);
+    EXPECT_LE(result.badLines.first().text.size(), 200);
+    EXPECT_TRUE(result.error.isEmpty());
+}

@@ -137,9 +137,12 @@ TEST(GameListLookup, LargeIconRules)
     EXPECT_EQ(list.findLargeIcon(server("Source", "cstrike")), 56);
     EXPECT_EQ(list.findLargeIcon(server("Q4", "")), 57);
     EXPECT_EQ(list.findLargeIcon(server("D3", "baseDOOM-1")), 124);
+    EXPECT_EQ(list.findLargeIcon(server("D3", "")), 124);
+    EXPECT_EQ(list.findLargeIcon(server("HL", "")), 112);
     EXPECT_EQ(list.findLargeIcon(server("XX", "yy")), -1);
     // A server that has not answered has no code and gets no game's icon.
     EXPECT_EQ(list.findLargeIcon(server("", "x")), -1);
+    EXPECT_EQ(list.findLargeIcon(server("", "")), -1);
     EXPECT_EQ(list.findSmallIcon("", ""), -1);
 }
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Rig.h"
 
+#include "join/GameListHolder.h"
+#include "join/GameListLoader.h"
+#include "join/gui/GamePictures.h"
 #include "parsing/ParserRegistry.h"
 #include "serverlist/gui/DetailPanels.h"
 #include "serverlist/gui/PlayerListPanel.h"
@@ -17,6 +20,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QTabBar>
@@ -192,6 +196,68 @@ TEST(DetailPanels, NeverAnsweredServerAndDirectResults)
     EXPECT_EQ(p.playerList()->topLevelItemCount(), 2);
     EXPECT_TRUE(p.playerList()->isColumnHidden(3)); // HL: no ping column
     EXPECT_TRUE(p.playerList()->topLevelItem(1)->data(6, PlayerListPanel::BuddyRole).toBool());
+}
+
+TEST(DetailPanels, GamePictureOfTheFocusedServer)
+{
+    PanelRig r;
+    GameListHolder games;
+    games.replace(GameListLoader::load(QStringLiteral(VANTIX_SOURCE_DATA_DIR) + "/gamelist.txt").list);
+    GamePictures pictures(games, r.path);
+    r.panels->setGameIcon([&pictures](const Tserverdata &s) { return QIcon(pictures.forServer(s)); });
+    ServerPtr record = parsedFixture();
+    const QPixmap expected = pictures.forServer(*record);
+    ASSERT_FALSE(expected.isNull());
+    r.model->add_server_node(ServerCategory::Filtered, std::move(record));
+    r.focus("127.0.0.1", 27960);
+    QTreeWidgetItem *first = r.panels->infoTree()->topLevelItem(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->icon(0).pixmap(32, 32).toImage(), expected.toImage());
+
+    // A game the list does not know shows no picture.
+    ServerPtr unknown = answeredServer("10.0.0.8", 27960, "Unknown");
+    unknown->gametype = "NOSUCHGAME";
+    r.model->add_server_node(ServerCategory::Filtered, std::move(unknown));
+    r.focus("10.0.0.8", 27960);
+    EXPECT_TRUE(r.panels->infoTree()->topLevelItem(0)->icon(0).isNull());
+}
+
+TEST(DetailPanels, AutomaticRefreshCountdownInFrontOfTheHostName)
+{
+    QTemporaryDir dir;
+    FakeQueryService engine;
+    TForm1::Startup st;
+    st.arguments = {QStringLiteral("-notimers")};
+    st.installDir = dir.path();
+    st.autoRefreshSeconds = 3;
+    st.createEngine = [&engine](int, int) { return &engine; };
+    TForm1 form(std::move(st));
+    form.lastFormCreated();
+    form.serverListModel()->add_server_node(ServerCategory::Filtered,
+                                            answeredServer("10.0.0.1", 27960, "Counted"));
+    form.serverList()->expandAll();
+    form.serverList()->setCurrentIndex(
+        form.serverListModel()->indexForNode(form.serverListModel()->find_server_node("10.0.0.1", 27960, 0)));
+    QTreeWidget *info = form.detailPanels()->infoTree();
+    ASSERT_GT(info->topLevelItemCount(), 0);
+    EXPECT_EQ(info->topLevelItem(0)->text(0), QStringLiteral("[3] Counted"));
+    engine.sent.clear();
+    form.attractTick();
+    EXPECT_EQ(info->topLevelItem(0)->text(0), QStringLiteral("[2] Counted"));
+    form.attractTick();
+    EXPECT_EQ(info->topLevelItem(0)->text(0), QStringLiteral("[1] Counted"));
+    EXPECT_TRUE(engine.sent.isEmpty());
+    form.attractTick(); // due: one direct query, and the count starts again
+    ASSERT_EQ(engine.sent.size(), 1);
+    EXPECT_FALSE(engine.sent.front().queued);
+    EXPECT_EQ(engine.sent.front().host, QByteArray("10.0.0.1"));
+    EXPECT_EQ(info->topLevelItem(0)->text(0), QStringLiteral("[3] Counted"));
+    // A reply rebuilds the panel: the count stays in front.
+    form.attractTick();
+    form.serverListModel()->replaceRecord(form.serverListModel()->find_server_node("10.0.0.1", 27960, 0),
+                                          answeredServer("10.0.0.1", 27960, "Renamed"));
+    EXPECT_EQ(info->topLevelItem(0)->text(0), QStringLiteral("[2] Renamed"));
+    form.close();
 }
 
 TEST(DetailPanels, PlayerSortingByHeader)

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -149,4 +151,37 @@ TEST(ListFileCommands, ExportsEqualTheListWriters)
     EXPECT_EQ(items, 4 * 4 + 1);
     // Reading the result of a failing export: a folder is not a file.
     EXPECT_FALSE(files->exportTo(ExportFormat::Csv, r.path).ok);
+}
+
+TEST(ListFileCommands, BadLinesAreToldWithTheFirstLineNumber)
+{
+    Rig r;
+    r.model->add_server_node(ServerCategory::Filtered, answeredServer("10.0.0.1", 27960, "Already here"));
+    auto files = makeCommands(r);
+    writeFile(r.path + "/mixed.txt", "10.2.0.1:27960\r\nnot\tan\taddress line\r\n10.2.0.2:27960\r\n" +
+                                         QByteArray(3000, char(0xFE)) + "\r\n10.2.0.3:27960\r\n");
+    QSignalSpy done(files.get(), &ListFileCommands::importFinished);
+    ASSERT_TRUE(files->importFile(r.path + "/mixed.txt"));
+    ASSERT_TRUE(waitForImport(done));
+    EXPECT_EQ(done.first().at(1).value<qsizetype>(), 3);
+    EXPECT_EQ(done.first().at(2).value<qsizetype>(), 2);
+    // The servers already listed stay; the good lines join them.
+    EXPECT_EQ(r.model->childCount(ServerCategory::Filtered), 1);
+    EXPECT_EQ(r.model->childCount(ServerCategory::NotQueried), 3);
+    auto *box = r.window->findChild<QMessageBox *>(QStringLiteral("import_problem"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("3 servers were imported from ")));
+    EXPECT_TRUE(box->text().contains(
+        QStringLiteral("2 lines could not be read and were skipped; the first is line 2: "
+                       "not?an?address line")))
+        << box->text().toStdString();
+    delete box;
+
+    // A clean import says nothing.
+    writeFile(r.path + "/clean.txt", "10.3.0.1:27960\n");
+    QSignalSpy again(files.get(), &ListFileCommands::importFinished);
+    ASSERT_TRUE(files->importFile(r.path + "/clean.txt"));
+    ASSERT_TRUE(waitForImport(again));
+    QApplication::processEvents();
+    EXPECT_EQ(r.window->findChild<QMessageBox *>(QStringLiteral("import_problem")), nullptr);
 }

@@ -10,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QTreeView>
 
 using namespace vantix;
@@ -38,6 +42,48 @@ QByteArray expectedList(const Rig &r)
     for (const auto &row : listFileRows(*r.model))
         out += NativeListFormat::formatLine(row.category, *row.server) + '\n';
     return out;
+}
+
+// One drag over the strip as the window system delivers it: enter, move
+// and drop at the centre of a tab (or at a point).
+struct DragOutcome
+{
+    bool entered = false;
+    bool moved = false;
+    bool dropped = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+
+DragOutcome dragOnto(QTabBar *bar, QPoint at, const QMimeData *data)
+{
+    DragOutcome out;
+    QDragEnterEvent enter(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &enter);
+    out.entered = enter.isAccepted();
+    QDragMoveEvent move(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    out.moved = move.isAccepted();
+    QDropEvent drop(QPointF(at), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &drop);
+    out.dropped = drop.isAccepted();
+    out.action = drop.dropAction();
+    return out;
+}
+
+// The drag payload the tree makes for its selected rows.
+std::unique_ptr<QMimeData> dragOfSelection(const Rig &r)
+{
+    return std::unique_ptr<QMimeData>(r.model->mimeData(r.view->selectionModel()->selectedIndexes()));
+}
+
+void selectFiltered(Rig &r, std::initializer_list<int> rows)
+{
+    r.view->expandAll();
+    r.view->selectionModel()->clearSelection();
+    for (const int row : rows)
+        r.view->selectionModel()->select(
+            r.model->index(row, 0, r.model->categoryIndex(ServerCategory::Filtered)),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 } // namespace
@@ -231,4 +277,97 @@ TEST(ServerListTabs, TabChangeWaitsForTheProgressWindow)
     r.status->hide();
     tabs->tabBar()->setCurrentIndex(1);
     EXPECT_EQ(tabs->shownList(), QStringLiteral("Favourites"));
+}
+
+TEST(ServerListTabs, DragAndDropOntoATab)
+{
+    Rig r;
+    auto tabs = makeTabs(r);
+    r.window->show();
+    tabs->show_last_list(false);
+    for (int i = 1; i <= 5; ++i)
+        r.model->add_server_node(ServerCategory::Filtered,
+                                 answeredServer("10.0.0." + QByteArray::number(i), 27960, "S"));
+    ServerTabBar *bar = tabs->tabBar();
+    const QPoint favourites = bar->tabRect(1).center();
+
+    // Something that is not server rows is refused everywhere.
+    QMimeData text;
+    text.setText(QStringLiteral("10.0.0.1:27960"));
+    selectFiltered(r, {0});
+    const DragOutcome foreign = dragOnto(bar, favourites, &text);
+    EXPECT_FALSE(foreign.entered);
+    EXPECT_FALSE(foreign.dropped);
+    EXPECT_EQ(r.model->serverCount(), 5);
+
+    // Onto the shown list's own tab, or beside the tabs: nothing moves.
+    auto drag = dragOfSelection(r);
+    const DragOutcome own = dragOnto(bar, bar->tabRect(0).center(), drag.get());
+    EXPECT_TRUE(own.entered);
+    EXPECT_FALSE(own.dropped);
+    const DragOutcome beside = dragOnto(bar, QPoint(bar->width() - 2, bar->height() / 2), drag.get());
+    EXPECT_FALSE(beside.dropped);
+    EXPECT_EQ(r.model->serverCount(), 5);
+
+    // Three rows onto "Favourites": they leave the tree and land in its file.
+    selectFiltered(r, {0, 2, 4});
+    drag = dragOfSelection(r);
+    const DragOutcome moved = dragOnto(bar, favourites, drag.get());
+    EXPECT_TRUE(moved.entered);
+    EXPECT_TRUE(moved.moved);
+    EXPECT_TRUE(moved.dropped);
+    // The tree that started the drag must not remove rows on its own.
+    EXPECT_NE(moved.action, Qt::MoveAction);
+    EXPECT_EQ(r.model->serverCount(), 2);
+    const QByteArray fav = readFile(r.path + "/Favourites.lst");
+    EXPECT_EQ(fav.count('\n'), 3);
+    EXPECT_TRUE(fav.startsWith("1\xff"
+                               "10.0.0.1\xff"));
+    EXPECT_TRUE(fav.contains("\n1\xff"
+                             "10.0.0.5\xff"));
+
+    // The target list vanished behind our back: the rows stay.
+    selectFiltered(r, {0});
+    ASSERT_TRUE(QFile::remove(r.path + "/Favourites.lst"));
+    drag = dragOfSelection(r);
+    dragOnto(bar, favourites, drag.get());
+    EXPECT_EQ(r.model->serverCount(), 2);
+
+    // Moved servers show under their category in the other list.
+    {
+        QFile f(r.path + "/Favourites.lst");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(fav);
+    }
+    bar->setCurrentIndex(1);
+    EXPECT_EQ(r.model->childCount(ServerCategory::Filtered), 3);
+}
+
+TEST(ServerListTabs, UnreadableLinesOfAListAreKeptBeforeItIsSaved)
+{
+    Rig r;
+    auto tabs = makeTabs(r);
+    r.model->add_server_node(ServerCategory::Filtered, answeredServer("10.0.0.1", 27960, "Good"));
+    const QByteArray good = expectedList(r);
+    r.model->clear_list();
+    const QByteArray original = good + "half a line\r\n" + good;
+    {
+        QFile f(r.path + "/Favourites.lst");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    tabs->show_last_list(false); // "Default Serverlist", empty: nothing to keep
+    tabs->tabBar()->setCurrentIndex(1);
+    EXPECT_EQ(r.model->serverCount(), 2);
+    tabs->tabBar()->setCurrentIndex(0); // Favourites saved without the bad line
+    EXPECT_EQ(readFile(r.path + "/Favourites.lst"), good + good);
+    const QStringList kept = QDir(r.path).entryList({"Favourites (unreadable lines) *.txt"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(readFile(r.path + "/" + kept.first()), original);
+    // Neither the copy nor the empty lists became tabs, and a clean list
+    // is saved without another copy.
+    EXPECT_EQ(tabs->lists().names(), QStringList({"Default Serverlist", "Favourites"}));
+    tabs->tabBar()->setCurrentIndex(1);
+    tabs->tabBar()->setCurrentIndex(0);
+    EXPECT_EQ(QDir(r.path).entryList({"*.txt"}, QDir::Files).size(), 1);
 }

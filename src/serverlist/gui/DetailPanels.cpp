@@ -321,7 +321,8 @@ void DetailPanels::show_details(const Tserverdata &server)
 void DetailPanels::fillInfoTree(const Tserverdata &server)
 {
     m_info->clear();
-    const auto lines = ServerInfoLine::build(server, m_players->look().scheme, m_players->look().options);
+    const auto lines = ServerInfoLine::build(server, m_players->look().scheme, m_players->look().options,
+                                             countdownSeconds());
     if (lines.empty())
         return;
     const Colour base = m_players->look().scheme.normal;
@@ -356,6 +357,17 @@ void DetailPanels::fillInfoTree(const Tserverdata &server)
         more->setExpanded(m_moreExpanded);
     }
     m_info->scrollToTop();
+}
+
+void DetailPanels::countdownTick()
+{
+    QTreeWidgetItem *first = m_info->topLevelItem(0);
+    if (!m_shown || !first || first->data(0, kKindRole).toInt() != ServerInfoLine::Hostname)
+        return;
+    const auto lines = ServerInfoLine::build(*m_shown, m_players->look().scheme, m_players->look().options,
+                                             countdownSeconds());
+    if (!lines.empty())
+        first->setText(0, lines.front().text);
 }
 
 void DetailPanels::show_players(const QByteArray &gameCode, const std::vector<Tplayerdata> &players)

@@ -61,6 +61,11 @@ public:
     void setHighlightedOnly(bool on);
     // The game picture of the first information line.
     void setGameIcon(std::function<QIcon(const Tserverdata &)> lookup) { m_gameIcon = std::move(lookup); }
+    // Seconds until the focused server is queried again automatically, or
+    // -1 while that is off; shown in front of the host name.
+    void setRefreshCountdown(std::function<int()> secondsLeft) { m_countdown = std::move(secondsLeft); }
+    // The countdown moved on: the first information line shows it.
+    void countdownTick();
 
     QTreeWidget *infoTree() const { return m_info; }
     PlayerListPanel *playerList() const { return m_players; }
@@ -79,6 +84,7 @@ private:
     void buildRulesDock();
     void readLook();
     void fillInfoTree(const Tserverdata &server);
+    int countdownSeconds() const { return m_countdown ? m_countdown() : -1; }
     void updateSlotHints(const std::vector<Tplayerdata> &players);
     void editHighlights();
     void onModelDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
@@ -96,6 +102,7 @@ private:
     bool m_moreExpanded = true;
     std::unique_ptr<Tserverdata> m_shown;
     std::function<QIcon(const Tserverdata &)> m_gameIcon;
+    std::function<int()> m_countdown;
 };
 
 } // namespace vantix

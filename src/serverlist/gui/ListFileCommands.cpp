@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <memory>
 
 namespace vantix {
@@ -220,6 +221,16 @@ void ListFileCommands::finishImport(const QString &path, const ImportResult &res
     if (m_parts.progress)
         m_parts.progress->showReport(importReport(0, -1));
     QApplication::restoreOverrideCursor();
+    // The user asked for this file: what could not be read is said plainly,
+    // not only in the debug log.
+    const QString problem = ListImporter::problemText(path, result);
+    if (!problem.isEmpty() && m_parts.window) {
+        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Serverlist Import"), problem,
+                                    QMessageBox::Ok, m_parts.window);
+        box->setObjectName(QStringLiteral("import_problem"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
     emit importFinished(path, m_importedCount, result.badLineCount);
 }
 

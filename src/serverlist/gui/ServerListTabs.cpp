@@ -14,6 +14,7 @@
 #include "services/Settings.h"
 #include "ui/Tdialog.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -48,6 +49,8 @@ ServerListTabs::ServerListTabs(Parts parts, QObject *parent)
         w->setCentralWidget(box);
     }
     connect(m_bar, &QTabBar::currentChanged, this, &ServerListTabs::onCurrentChanged);
+    if (m_parts.model)
+        m_bar->setServerRowFormat(m_parts.model->mimeTypes().value(0));
     connect(m_bar, &ServerTabBar::serversDropped, this, [this](int tab) {
         if (tab != m_bar->currentIndex())
             selected_transferlist(m_lists.nameAt(tab));
@@ -191,6 +194,21 @@ void ServerListTabs::save_current()
     }
     debugLog(LevelVerbose, QStringLiteral("Saving Current Serverlist..."));
     const QString path = m_lists.filePath(name);
+    if (m_keepOriginal) {
+        // Lines the list could not read would vanish with this save: the
+        // file as it was is kept beside it first (not as a ".lst", so it
+        // does not become a tab).
+        const QString copy =
+            m_lists.directory() + QLatin1Char('/') + name + QStringLiteral(" (unreadable lines) ") +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".txt");
+        if (!QFile::exists(copy) && !QFile::copy(path, copy)) {
+            debugLog(LevelAlert,
+                     QStringLiteral("Serverlist Save Cancelled - could not keep a copy of ") + path);
+            return;
+        }
+        debugLog(LevelAlert, QStringLiteral("The previous file of the serverlist was kept as ") + copy);
+        m_keepOriginal = false;
+    }
     const auto rows = listFileRows(*m_parts.model);
     const auto r = ListExporter::exportFile(ExportFormat::List, path, rows);
     if (!r.ok)
@@ -218,6 +236,11 @@ void ServerListTabs::load_current(bool keep)
     if (!name.isEmpty()) {
         ListImporter importer;
         ImportResult r = importer.importFile(m_lists.filePath(name));
+        m_keepOriginal = r.badLineCount > 0 || !r.error.isEmpty() ||
+                         (r.lines > 0 && r.format == ImportFormat::Unrecognised);
+        if (m_keepOriginal)
+            debugLog(LevelAlert, QStringLiteral("Serverlist \"") + name + QStringLiteral("\": ") +
+                                     ListImporter::problemText(m_lists.filePath(name), r));
         addListEntries(*model, std::move(r.entries));
         if (m_parts.settings)
             m_parts.settings->setString(SettingKey::lastlist, name);

@@ -96,6 +96,8 @@ private:
     int m_menuTab = -1;
     QString m_promptTab; // name of the tab a delete or rename prompt is about
     bool m_switching = false;
+    // The shown list's file holds lines the list could not read.
+    bool m_keepOriginal = false;
     std::function<void()> m_filterPass;
 };
 

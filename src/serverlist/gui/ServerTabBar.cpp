@@ -3,17 +3,9 @@
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
-#include <QTreeView>
+#include <QMimeData>
 
 namespace vantix {
-namespace {
-
-bool fromServerTree(const QDropEvent *event)
-{
-    return qobject_cast<QTreeView *>(event->source()) != nullptr;
-}
-
-} // namespace
 
 ServerTabBar::ServerTabBar(QWidget *parent) : QTabBar(parent)
 {
@@ -23,9 +15,23 @@ ServerTabBar::ServerTabBar(QWidget *parent) : QTabBar(parent)
     setDocumentMode(true);
 }
 
+bool ServerTabBar::carriesServers(const QDropEvent *event) const
+{
+    // Decided by what is dragged, not by who drags it: the drag's source
+    // object is known only while this process runs the drag itself.
+    const QMimeData *data = event->mimeData();
+    return !m_rowFormat.isEmpty() && data && data->hasFormat(m_rowFormat);
+}
+
+int ServerTabBar::targetAt(const QDropEvent *event) const
+{
+    const int tab = tabAt(event->position().toPoint());
+    return tab == currentIndex() ? -1 : tab;
+}
+
 void ServerTabBar::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (fromServerTree(event))
+    if (carriesServers(event))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -33,7 +39,7 @@ void ServerTabBar::dragEnterEvent(QDragEnterEvent *event)
 
 void ServerTabBar::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (fromServerTree(event) && tabAt(event->position().toPoint()) >= 0)
+    if (carriesServers(event) && targetAt(event) >= 0)
         event->acceptProposedAction();
     else
         event->ignore();
@@ -41,13 +47,15 @@ void ServerTabBar::dragMoveEvent(QDragMoveEvent *event)
 
 void ServerTabBar::dropEvent(QDropEvent *event)
 {
-    const int tab = tabAt(event->position().toPoint());
-    if (!fromServerTree(event) || tab < 0) {
+    const int tab = targetAt(event);
+    if (!carriesServers(event) || tab < 0) {
         event->ignore();
         return;
     }
-    // The rows leave the tree here; the tree itself must not remove anything.
-    event->setDropAction(Qt::CopyAction);
+    // The rows leave the tree only once the other list holds them, so the
+    // tree that started the drag must not remove anything itself: a move
+    // (the only action it offers) would be its cue to do so.
+    event->setDropAction(Qt::IgnoreAction);
     event->accept();
     emit serversDropped(tab);
 }
