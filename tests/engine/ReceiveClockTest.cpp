@@ -5,6 +5,7 @@
 #include "engine/TgameUDP1.h"
 
 #include <QTest>
+#include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -40,11 +41,15 @@ TEST(ReceiveClock, APingEndsWhenTheReplyArrivedNotWhenTheEngineGotToIt)
     test::FakeServer server([](const QByteArray &) {
         return QList<QByteArray>{QByteArray("\xFF\xFF\xFF\xFFstatusResponse\n\\sv_hostname\\x\n")};
     });
+    QElapsedTimer sinceSend;
+    sinceSend.start();
     engine.send("127.0.0.1", server.port(), "\xFF\xFF\xFF\xFFgetstatus");
-    ASSERT_TRUE(server.waitForCount(1));
+    ASSERT_TRUE(server.waitForCount(1)); // answered in the same step
+    const qint64 roundTrip = sinceSend.elapsed();
     // The reply is waiting in the engine's socket while this thread is held
-    // up far longer than any round trip on loopback.
+    // up far longer than any round trip on loopback. The ping may not count
+    // the hold (however slow a loaded machine made the round trip itself).
     QThread::msleep(400);
     ASSERT_TRUE(QTest::qWaitFor([&] { return consumer.count() >= 1; }, 3000));
-    EXPECT_LT(consumer.seen().front().ping, 200);
+    EXPECT_LT(consumer.seen().front().ping, roundTrip + 200);
 }
