@@ -202,7 +202,7 @@ QByteArray statusSortKey(const Tserverdata &s)
     return key.mid(zeros);
 }
 
-std::optional<qint64> ipSortNumber(const QByteArray &ip)
+std::optional<qint64> ipSortNumber(QByteArrayView ip)
 {
     qint64 key = 0;
     int parts = 0;

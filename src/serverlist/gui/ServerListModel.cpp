@@ -44,9 +44,9 @@ ServerListModel::~ServerListModel()
     m_feed.setWakeUp({});
 }
 
-QByteArray ServerListModel::keyOf(const QByteArray &ip, int port)
+ServerListModel::Key ServerListModel::keyOf(QByteArrayView ip, int port)
 {
-    return ip + ':' + QByteArray::number(port);
+    return quint64(qHash(ip, 0x5eed)) ^ (quint64(quint32(port)) << 32 | quint32(port) * 0x9E3779B1u);
 }
 
 // ---------------------------------------------------------------- structure
@@ -158,7 +158,12 @@ Qt::ItemFlags ServerListModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    const Qt::ItemFlags common =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    // Saying so spares the view a child count per server row each time it
+    // lays out the list.
+    const Node *node = nodeFromIndex(index);
+    return node && node->data.isserver ? common | Qt::ItemNeverHasChildren : common;
 }
 
 QVariant ServerListModel::data(const QModelIndex &index, int role) const
@@ -301,7 +306,7 @@ QMimeData *ServerListModel::mimeData(const QModelIndexList &indexes) const
     for (const auto &i : indexes)
         if (i.column() == 0)
             if (const Tserverdata *s = server(i))
-                rows += keyOf(s->ip.bytes(), s->port) + '\n';
+                rows += s->ip.bytes() + ':' + QByteArray::number(s->port) + '\n';
     mime->setData(QLatin1String(kNodesMime), rows);
     return mime;
 }
@@ -311,21 +316,25 @@ QMimeData *ServerListModel::mimeData(const QModelIndexList &indexes) const
 void ServerListModel::indexNode(Node *node)
 {
     const Tserverdata &s = *node->data.server;
-    m_index.insert(Key{s.ip.bytes(), s.port}, node);
+    m_index.insert(keyOf(s.ip.view(), s.port), node);
 }
 
 void ServerListModel::unindexNode(Node *node)
 {
     const Tserverdata &s = *node->data.server;
-    m_index.remove(Key{s.ip.bytes(), s.port}, node);
+    m_index.remove(keyOf(s.ip.view(), s.port), node);
 }
 
-ServerListModel::Node *ServerListModel::findServerNode(const Key &key, int startCategory) const
+ServerListModel::Node *ServerListModel::findServerNode(QByteArrayView ip, int port, int startCategory) const
 {
     Node *best = nullptr;
+    const Key key = keyOf(ip, port);
     for (auto it = m_index.constFind(key); it != m_index.constEnd() && it.key() == key; ++it) {
         Node *n = it.value();
         if (n->parent->row < startCategory)
+            continue;
+        const Tserverdata &s = *n->data.server;
+        if (s.port != port || s.ip.view() != ip)
             continue;
         if (!best || n->parent->row < best->parent->row ||
             (n->parent->row == best->parent->row && n->row < best->row))
@@ -344,7 +353,7 @@ ServerListModel::Node *ServerListModel::find_server_node(const QByteArray &ip, i
     int start = std::clamp(hint, 0, kCategoryCount - 1);
     if (m_count[std::size_t(start)] == 0)
         start = m_count[1] == 0 ? 2 : 1;
-    return findServerNode(Key{ip, port}, start);
+    return findServerNode(ip, port, start);
 }
 
 // ---------------------------------------------------------------- operations

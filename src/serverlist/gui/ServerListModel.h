@@ -7,6 +7,7 @@
 #include "serverlist/Tnodedata.h"
 
 #include <QAbstractItemModel>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QIcon>
 #include <QTimer>
@@ -141,19 +142,16 @@ private:
     void queueMove(Node *node, Node *target, bool toFront);
     void sortChildren(Node *category);
     void renumber(Node *category) const;
-    // Address of a row in the index; the ip shares the record's bytes.
-    struct Key
-    {
-        QByteArray ip;
-        int port = 0;
-        friend bool operator==(const Key &a, const Key &b) { return a.port == b.port && a.ip == b.ip; }
-        friend size_t qHash(const Key &k, size_t seed = 0) { return qHash(k.ip, seed) ^ size_t(k.port); }
-    };
-    Node *findServerNode(const Key &key, int startCategory) const;
+    void releaseFreedMemory(std::size_t freedRecords);
+    // Rows are indexed by a hash of their address; a lookup checks the
+    // record itself, so two addresses sharing a hash are still told apart.
+    // No text is copied per row.
+    using Key = quint64;
+    static Key keyOf(QByteArrayView ip, int port);
+    Node *findServerNode(QByteArrayView ip, int port, int startCategory) const;
     void indexNode(Node *node);
     void unindexNode(Node *node);
     void removeServerRowsNow(Node *category, std::vector<Node *> nodes);
-    static QByteArray keyOf(const QByteArray &ip, int port);
 
     std::array<std::unique_ptr<Node>, kCategoryCount> m_categories;
     std::array<bool, kCategoryCount> m_expanded{};
@@ -185,6 +183,8 @@ private:
     std::array<bool, kCategoryCount> m_needsSort{};
     std::vector<Node *> m_dirty;
     quint64 m_moveCounter = 0;
+    std::size_t m_freedSinceTrim = 0;
+    QElapsedTimer m_trimClock;
 };
 
 } // namespace vantix

@@ -4,8 +4,12 @@
 #include "serverlist/ServerSorter.h"
 #include "serverlist/gui/ServerListModel.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <climits>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace vantix {
 
@@ -176,9 +180,10 @@ void ServerListModel::sort(int column, Qt::SortOrder order)
     m_sortOrder = order;
     openLayout();
     m_needsSort[0] = m_needsSort[1] = true;
+    // The layout change repaints every row, the sort column's background
+    // included; a data change over every row would make the view walk
+    // them all once more.
     closeLayout();
-    // The sort column's background follows the sort.
-    setOptions(m_options);
 }
 
 void ServerListModel::markDirty(Node *node)
@@ -239,6 +244,31 @@ void ServerListModel::applyUpdates(std::vector<ServerUpdate> updates)
     m_inBatch = false;
     emit dataChanged(index(0, 0), index(kCategoryCount - 1, ServerListColumnCount - 1));
     emit structureChanged();
+    const std::size_t replaced = updates.size();
+    updates.clear(); // the replaced records and the batch's own storage go now
+    releaseFreedMemory(replaced);
+}
+
+void ServerListModel::releaseFreedMemory(std::size_t freedRecords)
+{
+#if defined(__GLIBC__)
+    // A flood replaces thousands of records a second; the allocator keeps
+    // the freed pages otherwise and the process grows with every pass over
+    // a big list. Handing them back costs a few milliseconds, so only after
+    // big batches and at most once a second unless a huge one went.
+    static constexpr std::size_t kBigBatch = 1000;
+    m_freedSinceTrim += freedRecords;
+    static constexpr std::size_t kHugeBatch = 50000;
+    if (m_freedSinceTrim < kBigBatch)
+        return;
+    if (m_freedSinceTrim < kHugeBatch && m_trimClock.isValid() && m_trimClock.elapsed() < 1000)
+        return;
+    m_freedSinceTrim = 0;
+    m_trimClock.start();
+    malloc_trim(0);
+#else
+    Q_UNUSED(freedRecords);
+#endif
 }
 
 ServerPtr ServerListModel::mergeRulesNow(ServerPtr rulesOnly, const FilterCheck &filter, bool repaintOnly)
