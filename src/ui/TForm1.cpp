@@ -4,6 +4,7 @@
 #include "serverlist/ServerAddress.h"
 #include "serverlist/gui/DetailPanels.h"
 #include "serverlist/gui/ListFileCommands.h"
+#include "serverlist/gui/SchemePictures.h"
 #include "serverlist/gui/ServerListModel.h"
 #include "serverlist/gui/ServerListTabs.h"
 #include "serverlist/gui/ServerListView.h"
@@ -176,6 +177,7 @@ void TForm1::formCreate()
     m_details = new DetailPanels(
         {this, m_model, m_view, m_servers, &Settings::instance(), m_startup.installDir}, this);
     m_listFiles = new ListFileCommands({this, m_model, m_servers, m_statusWindow}, this);
+    applySchemePictures(this, m_startup.colours, m_startup.installDir);
     connect(m_dialog, &Tdialog::answered, this, &TForm1::dialogAnswer);
     connect(m_servers, &TServers::progressMaximumChanged, this,
             [this](int max) { m_progress->setMaximum(max); });
@@ -598,6 +600,7 @@ void TForm1::applyColourScheme(const ColourScheme &scheme)
     m_startup.colours = scheme;
     m_debug->setColourScheme(scheme);
     m_view->applyColourScheme(scheme);
+    applySchemePictures(this, m_startup.colours, m_startup.installDir);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(colourRed(scheme.background), colourGreen(scheme.background),
                                           colourBlue(scheme.background)));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serverlist/gui/ServerListModel.h"
 
+#include "serverlist/QuakeNameRuns.h"
 #include "serverlist/gui/MarkupRender.h"
 #include "serverlist/gui/ServerListIcons.h"
 #include "services/DebugLog.h"
@@ -215,8 +216,12 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
         }
         return {};
     case Qt::BackgroundRole:
-        if (column == m_sortColumn)
-            return toQColor(m_scheme.sortColumn);
+        if (column == m_sortColumn) {
+            QColor c = toQColor(m_scheme.sortColumn);
+            if (m_pictureShown)
+                c.setAlpha(127);
+            return c;
+        }
         return {};
     case Qt::DecorationRole:
         if (s.isPlaceholder())
@@ -253,6 +258,14 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
     }
 }
 
+QList<MarkupRun> ServerListModel::nameRuns(const QModelIndex &index) const
+{
+    if (index.column() != ColumnName)
+        return {};
+    const Tserverdata *s = server(index);
+    return s ? serverNameRuns(*s, m_options) : QList<MarkupRun>();
+}
+
 void ServerListModel::setOptions(const ServerListOptions &options)
 {
     m_options = options;
@@ -267,6 +280,14 @@ void ServerListModel::setOptions(const ServerListOptions &options)
 void ServerListModel::setColourScheme(const ColourScheme &scheme)
 {
     m_scheme = scheme;
+    setOptions(m_options); // repaint everything
+}
+
+void ServerListModel::setBackgroundPictureShown(bool shown)
+{
+    if (m_pictureShown == shown)
+        return;
+    m_pictureShown = shown;
     setOptions(m_options); // repaint everything
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "serverlist/ColourMarkup.h"
 #include "serverlist/ColourScheme.h"
 #include "serverlist/ServerListDisplay.h"
 #include "serverlist/ServerListFeed.h"
@@ -94,10 +95,17 @@ public:
     std::vector<Node *> serverNodes(ServerCategory category) const;
 
     // Presentation
+    // Coloured runs of a Name cell (Quake colour codes, QuakeWorld's
+    // coloured letters); empty for plain cells.
+    QList<MarkupRun> nameRuns(const QModelIndex &index) const;
     void setOptions(const ServerListOptions &options);
     const ServerListOptions &options() const { return m_options; }
     void setColourScheme(const ColourScheme &scheme);
     const ColourScheme &colourScheme() const { return m_scheme; }
+    // With a picture behind the rows the sort column is tinted half
+    // transparent instead of filled.
+    void setBackgroundPictureShown(bool shown);
+    bool backgroundPictureShown() const { return m_pictureShown; }
     void setFilterName(const QString &name);
     const QString &filterName() const { return m_filterName; }
     void setCategoryExpanded(ServerCategory category, bool expanded);
@@ -161,6 +169,7 @@ private:
 
     ServerListOptions m_options;
     ColourScheme m_scheme;
+    bool m_pictureShown = false;
     QString m_filterName;
     GameIconLookup m_gameIcon;
     BuddyLookup m_buddyOnServer;
