@@ -53,7 +53,34 @@ std::vector<std::size_t> sortedOrder(const std::vector<const Tserverdata *> &ser
     // Signed numbers kept in order as unsigned words.
     auto ordered = [](qint64 v) { return quint64(v) ^ (quint64(1) << 63); };
     std::vector<Keyed> rows(servers.size());
+    // The field a column reads, asked for a few records ahead: records are
+    // scattered on the heap and waiting on each in turn is most of the cost.
+    auto field = [column](const Tserverdata &s) -> const void * {
+        switch (column) {
+        case ColumnIp:
+            return &s.ip;
+        case ColumnMap:
+            return &s.map;
+        case ColumnType:
+            return &s.gametype;
+        case ColumnCountry:
+            return &s.country;
+        case ColumnStatus:
+            return &s.actplayers;
+        case ColumnPing:
+            return &s.ping;
+        case ColumnOs:
+            return &s.servertype;
+        default:
+            return &s.hostname;
+        }
+    };
     for (std::size_t i = 0; i < servers.size(); ++i) {
+        if (i + 8 < servers.size()) {
+            const char *ahead = static_cast<const char *>(field(*servers[i + 8]));
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
         const Tserverdata &s = *servers[i];
         Keyed &k = rows[i];
         k.position = quint32(i);

@@ -162,9 +162,14 @@ Qt::ItemFlags ServerListModel::flags(const QModelIndex &index) const
     const Qt::ItemFlags common =
         Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     // Saying so spares the view a child count per server row each time it
-    // lays out the list.
-    const Node *node = nodeFromIndex(index);
-    return node && node->data.isserver ? common | Qt::ItemNeverHasChildren : common;
+    // lays out the list. Told from the index alone: reading 100,000 rows
+    // scattered in memory is what a layout of a big list costs.
+    if (index.model() != this)
+        return common;
+    for (const auto &category : m_categories)
+        if (category.get() == index.internalPointer())
+            return common;
+    return common | Qt::ItemNeverHasChildren;
 }
 
 QVariant ServerListModel::data(const QModelIndex &index, int role) const
@@ -523,6 +528,7 @@ void ServerListModel::moveServerNodes(const std::vector<Node *> &nodes, Node *an
     if (moving.empty())
         return;
     openLayout();
+    m_layoutRenumberAll = true;
     std::unordered_map<Node *, std::unique_ptr<Node>> taken;
     for (auto &cat : m_categories) {
         auto &children = cat->children;

@@ -186,6 +186,7 @@ private:
     std::vector<std::unique_ptr<Node>> m_stage;
     bool m_inBatch = false;
     bool m_layoutOpen = false;
+    bool m_layoutRenumberAll = false;
     QModelIndexList m_layoutPersistent;
     std::vector<std::pair<Node *, int>> m_layoutPersistentNodes;
     std::vector<Node *> m_moved;

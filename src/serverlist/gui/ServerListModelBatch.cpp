@@ -88,11 +88,16 @@ void ServerListModel::closeLayout()
     // Every move of the batch lands in one rebuild per category: a node
     // moved to the front goes before those moved earlier, one moved to the
     // end after them, and the rest keep their order.
+    // Only categories whose rows changed place are renumbered: touching
+    // every row of a big list costs more than the batch itself.
+    std::array<bool, kCategoryCount> touched{};
+    if (m_layoutRenumberAll)
+        touched.fill(true);
+    m_layoutRenumberAll = false;
     if (!m_moved.empty()) {
         std::vector<std::unique_ptr<Node>> taken;
         taken.reserve(m_moved.size());
         std::array<std::vector<std::unique_ptr<Node>>, kCategoryCount> kept;
-        std::array<bool, kCategoryCount> touched{};
         for (Node *n : m_moved) {
             touched[std::size_t(n->moveOrigin->row)] = true;
             touched[std::size_t(n->parent->row)] = true;
@@ -102,8 +107,12 @@ void ServerListModel::closeLayout()
                 continue;
             auto &children = m_categories[std::size_t(c)]->children;
             kept[std::size_t(c)].reserve(children.size());
-            for (auto &child : children)
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                if (i + 8 < children.size())
+                    __builtin_prefetch(children[i + 8].get());
+                auto &child = children[i];
                 (child->moveSeq ? taken : kept[std::size_t(c)]).push_back(std::move(child));
+            }
             children.clear();
         }
         std::sort(taken.begin(), taken.end(),
@@ -132,10 +141,13 @@ void ServerListModel::closeLayout()
     }
     for (int c = 0; c < kCategoryCount; ++c) {
         // "not queried" keeps arrival order whatever the sort column.
-        if (m_needsSort[std::size_t(c)] && c != int(ServerCategory::NotQueried))
+        if (m_needsSort[std::size_t(c)] && c != int(ServerCategory::NotQueried)) {
             sortChildren(m_categories[std::size_t(c)].get());
+            touched[std::size_t(c)] = true;
+        }
         m_needsSort[std::size_t(c)] = false;
-        renumber(m_categories[std::size_t(c)].get());
+        if (touched[std::size_t(c)])
+            renumber(m_categories[std::size_t(c)].get());
     }
     QModelIndexList now;
     now.reserve(m_layoutPersistent.size());
@@ -151,10 +163,12 @@ void ServerListModel::closeLayout()
 
 void ServerListModel::renumber(Node *category) const
 {
-    int row = 0;
-    for (auto &child : category->children) {
-        child->row = row++;
-        child->parent = category;
+    auto &children = category->children;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (i + 8 < children.size())
+            __builtin_prefetch(children[i + 8].get(), 1);
+        children[i]->row = int(i);
+        children[i]->parent = category;
     }
 }
 
@@ -164,8 +178,14 @@ void ServerListModel::sortChildren(Node *category)
         return;
     std::vector<const Tserverdata *> servers;
     servers.reserve(category->children.size());
-    for (const auto &child : category->children)
-        servers.push_back(child->data.server.get());
+    // Rows live scattered on the heap: ask for a few ahead so the walk
+    // does not wait on memory row by row.
+    const auto &children = category->children;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (i + 8 < children.size())
+            __builtin_prefetch(children[i + 8].get());
+        servers.push_back(children[i]->data.server.get());
+    }
     const auto order = sortedOrder(servers, m_sortColumn, m_sortOrder);
     std::vector<std::unique_ptr<Node>> sorted;
     sorted.reserve(order.size());
