@@ -25,7 +25,7 @@ ServerListModel::ServerListModel(QObject *parent)
 {
     m_batchTimer.setSingleShot(true);
     m_batchTimer.setInterval(250);
-    connect(&m_batchTimer, &QTimer::timeout, this, &ServerListModel::flushUpdates);
+    connect(&m_batchTimer, &QTimer::timeout, this, &ServerListModel::applyNextSlice);
     // Parser threads wake the list through a queued call; the timer then
     // gathers whatever else arrives in the next quarter second.
     m_feed.setWakeUp([this] {
@@ -508,6 +508,8 @@ void ServerListModel::clear_list()
     debugLog(LevelMilestone, QStringLiteral("Clearing List..."));
     // Replies still waiting in the inbox belong to the list being cleared.
     m_feed.drain();
+    m_carry.clear();
+    m_sliceQueued = false;
     create_categories();
 }
 

@@ -151,6 +151,7 @@ private:
     void sortChildren(Node *category);
     void renumber(Node *category) const;
     void releaseFreedMemory(std::size_t freedRecords);
+    void applyNextSlice();
     // Rows are indexed by a hash of their address; a lookup checks the
     // record itself, so two addresses sharing a hash are still told apart.
     // No text is copied per row.
@@ -180,6 +181,10 @@ private:
 
     ServerListFeed m_feed;
     QTimer m_batchTimer;
+    // Replies taken from the inbox but not applied yet (oldest first), and
+    // whether the next slice of them is already asked for.
+    std::vector<ServerUpdate> m_carry;
+    bool m_sliceQueued = false;
 
     // State of one batch
     Node *m_stageCategory = nullptr;

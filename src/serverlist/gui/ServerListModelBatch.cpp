@@ -248,7 +248,41 @@ void ServerListModel::flushStage()
 void ServerListModel::flushUpdates()
 {
     m_batchTimer.stop();
-    applyUpdates(m_feed.drain());
+    m_sliceQueued = false;
+    std::vector<ServerUpdate> all = std::move(m_carry);
+    m_carry.clear();
+    std::vector<ServerUpdate> fresh = m_feed.drain();
+    all.insert(all.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+    applyUpdates(std::move(all));
+}
+
+void ServerListModel::applyNextSlice()
+{
+    // A flood can leave thousands of replies in the inbox; applied in one
+    // go they would hold the window for as long. They go in slices, in
+    // their order, with the event loop running between two.
+    static constexpr std::size_t kSlice = 2500;
+    m_sliceQueued = false;
+    std::vector<ServerUpdate> fresh = m_feed.drain();
+    m_carry.insert(m_carry.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+    if (m_carry.size() <= kSlice) {
+        std::vector<ServerUpdate> all = std::move(m_carry);
+        m_carry.clear();
+        applyUpdates(std::move(all));
+        return;
+    }
+    const auto cut = m_carry.begin() + std::ptrdiff_t(kSlice);
+    std::vector<ServerUpdate> slice(std::make_move_iterator(m_carry.begin()), std::make_move_iterator(cut));
+    m_carry.erase(m_carry.begin(), cut);
+    m_sliceQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_sliceQueued)
+                applyNextSlice();
+        },
+        Qt::QueuedConnection);
+    applyUpdates(std::move(slice));
 }
 
 void ServerListModel::applyUpdates(std::vector<ServerUpdate> updates)
