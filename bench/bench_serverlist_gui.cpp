@@ -105,7 +105,8 @@ int main(int argc, char **argv)
         model.feed().listUpdate(std::move(records[std::size_t(i)]), i % 2 == 0, true);
     model.flushUpdates();
     QApplication::processEvents();
-    std::printf("file %d replies into filtered/unfiltered (one batch, painted): %lld ms\n", count, t.elapsed());
+    std::printf("file %d replies into filtered/unfiltered (one batch, painted): %lld ms\n", count,
+                t.elapsed());
     records.clear();
     records.shrink_to_fit();
 

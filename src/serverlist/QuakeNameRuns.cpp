@@ -9,14 +9,12 @@ namespace vantix {
 namespace {
 
 // The digit colours the player list uses for the same games.
-constexpr std::array<Colour, 10> kQuake3Digits{colours::Black, colours::Red,    colours::Green,
-                                               colours::Olive, colours::Blue,   colours::Teal,
-                                               colours::Purple, colours::Gray,  0x00067BFF,
-                                               colours::Silver};
-constexpr std::array<Colour, 10> kDigitCodes{colours::Black, colours::Red,    colours::Green,
-                                             colours::Olive, colours::Blue,   colours::Teal,
-                                             colours::Purple, colours::Gray,  colours::Silver,
-                                             colours::Silver};
+constexpr std::array<Colour, 10> kQuake3Digits{
+    colours::Black, colours::Red,    colours::Green, colours::Olive, colours::Blue,
+    colours::Teal,  colours::Purple, colours::Gray,  0x00067BFF,     colours::Silver};
+constexpr std::array<Colour, 10> kDigitCodes{colours::Black,  colours::Red,   colours::Green,  colours::Olive,
+                                             colours::Blue,   colours::Teal,  colours::Purple, colours::Gray,
+                                             colours::Silver, colours::Silver};
 
 // The game's brown letters and gold digits, dark enough for a light list.
 constexpr Colour kQuakeWorldBrown = 0x00285AB4;
@@ -153,7 +151,8 @@ QList<MarkupRun> serverNameRuns(const Tserverdata &s, const ServerListOptions &o
         return quakeWorldRuns(s.hostname.view());
     if (!isQuakeNameGame(game))
         return {};
-    const bool quake3 = game == "Q3" || game == "ET" || game == "CoD:United Offensive" || game == "Call of Duty";
+    const bool quake3 =
+        game == "Q3" || game == "ET" || game == "CoD:United Offensive" || game == "Call of Duty";
     return quakeCodeRuns(s.hostname.toString(), quake3);
 }
 

@@ -111,7 +111,8 @@ std::vector<std::size_t> sortedOrder(const std::vector<const Tserverdata *> &ser
             k.length = quint32(game.size() + 1 + mod.size());
             for (int b = 0; b < 24; ++b) {
                 const qsizetype m = b - game.size() - 1;
-                const int c = b < game.size() ? upper(game[b]) : (m < 0 ? '/' : (m < mod.size() ? upper(mod[m]) : 0));
+                const int c =
+                    b < game.size() ? upper(game[b]) : (m < 0 ? '/' : (m < mod.size() ? upper(mod[m]) : 0));
                 k.key[b / 8] = k.key[b / 8] << 8 | quint64(c);
             }
             continue;

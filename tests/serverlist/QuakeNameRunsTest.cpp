@@ -109,7 +109,8 @@ TEST(QuakeNameRuns, OnlyAnsweredQuakeServersWithColoursOn)
     // Games outside the Quake list keep their carets as text.
     EXPECT_TRUE(serverNameRuns(answeredServer("HL", "^1Red"), on).isEmpty());
     // Warsow takes the digit colours (^8 silver).
-    EXPECT_EQ(serverNameRuns(answeredServer("Warsow", "^8Hi"), on), QList<MarkupRun>{run("Hi", colours::Silver)});
+    EXPECT_EQ(serverNameRuns(answeredServer("Warsow", "^8Hi"), on),
+              QList<MarkupRun>{run("Hi", colours::Silver)});
 
     const Tserverdata qw = answeredServer("QW", QByteArray("\xC2\xE5st", 4));
     EXPECT_EQ(serverNameRuns(qw, on).size(), 2);

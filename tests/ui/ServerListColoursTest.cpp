@@ -47,15 +47,17 @@ TEST(ServerListColours, NameCellsPaintTheirRuns)
     auto *hl = model.add_server_node(ServerCategory::Filtered, server("10.0.0.3", "HL", "^1Half"));
 
     EXPECT_EQ(delegate.paintRuns(nameCell(model, q3), false),
-              (QList<PaintRun>{{QStringLiteral("Red"), QColor(255, 0, 0)}, {QStringLiteral("Name"), QColor(128, 128, 128)}}));
+              (QList<PaintRun>{{QStringLiteral("Red"), QColor(255, 0, 0)},
+                               {QStringLiteral("Name"), QColor(128, 128, 128)}}));
     // Plain pieces keep the cell's own colour (an empty server is grey).
     const Colour grey = model.colourScheme().empty;
     EXPECT_EQ(delegate.paintRuns(nameCell(model, empty), false),
-              (QList<PaintRun>{{QStringLiteral("Pre"), toQColor(grey)}, {QStringLiteral("Blue"), QColor(0, 0, 255)}}));
+              (QList<PaintRun>{{QStringLiteral("Pre"), toQColor(grey)},
+                               {QStringLiteral("Blue"), QColor(0, 0, 255)}}));
     // Selected in the focused list: every run turned by the selected-text rule.
     EXPECT_EQ(delegate.paintRuns(nameCell(model, q3), true),
               (QList<PaintRun>{{QStringLiteral("Red"), toQColor(selectedTextColour(colours::Red))},
-                          {QStringLiteral("Name"), toQColor(selectedTextColour(colours::Gray))}}));
+                               {QStringLiteral("Name"), toQColor(selectedTextColour(colours::Gray))}}));
     EXPECT_TRUE(delegate.paintRuns(nameCell(model, hl), false).isEmpty());
     EXPECT_TRUE(delegate.paintRuns(model.indexForNode(q3, ColumnMap), false).isEmpty());
 
@@ -137,7 +139,8 @@ TEST(SchemePictures, PictureFoundAsGivenOrUnderTheInstallFolder)
 
     const QModelIndex ping = model.indexForNode(node, ColumnPing);
     EXPECT_EQ(ping.data(Qt::BackgroundRole).value<QColor>().alpha(), 255);
-    EXPECT_EQ(applyBackgroundPicture(&view, QStringLiteral("tile.bmp"), dir.path()), QStringLiteral("tile.bmp"));
+    EXPECT_EQ(applyBackgroundPicture(&view, QStringLiteral("tile.bmp"), dir.path()),
+              QStringLiteral("tile.bmp"));
     EXPECT_TRUE(hasBackgroundPicture(&view));
     EXPECT_FALSE(view.palette().brush(QPalette::Base).texture().isNull());
     // The sort column is tinted over the picture, not painted over it.

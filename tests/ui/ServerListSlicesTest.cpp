@@ -39,8 +39,9 @@ TEST(ServerListSlices, BigInboxAppliedInOrderThroughTheEventLoop)
     ServerListModel model;
     model.setBatchInterval(0);
     for (int i = 0; i < kServers; ++i)
-        model.feed().addServer(ServerCategory::NotQueried,
-                               std::make_unique<Tserverdata>(Tserverdata::masterPlaceholder(ipOf(i), 27960, "Q3")));
+        model.feed().addServer(
+            ServerCategory::NotQueried,
+            std::make_unique<Tserverdata>(Tserverdata::masterPlaceholder(ipOf(i), 27960, "Q3")));
     for (int i = 0; i < kServers; ++i)
         model.feed().listUpdate(reply(i, 100), i % 2 == 0, true);
     model.feed().listUpdate(reply(0, 9), true, false); // the later reply wins

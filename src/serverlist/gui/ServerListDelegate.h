@@ -30,7 +30,8 @@ public:
     // Empty for a cell painted as plain text.
     QList<PaintRun> paintRuns(const QModelIndex &index, bool selectedInFocus) const;
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;

@@ -570,5 +570,4 @@ void ServerListModel::moveServerNodes(const std::vector<Node *> &nodes, Node *an
     }
 }
 
-
 } // namespace vantix

@@ -264,7 +264,8 @@ void ServerListModel::applyNextSlice()
     static constexpr std::size_t kSlice = 2500;
     m_sliceQueued = false;
     std::vector<ServerUpdate> fresh = m_feed.drain();
-    m_carry.insert(m_carry.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+    m_carry.insert(m_carry.end(), std::make_move_iterator(fresh.begin()),
+                   std::make_move_iterator(fresh.end()));
     if (m_carry.size() <= kSlice) {
         std::vector<ServerUpdate> all = std::move(m_carry);
         m_carry.clear();
