@@ -137,6 +137,9 @@ TEST(SchemePictures, PictureFoundAsGivenOrUnderTheInstallFolder)
     image.fill(Qt::darkCyan);
     ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("tile.bmp"))));
 
+    QPalette pal = view.palette();
+    pal.setColor(QPalette::Base, QColor(10, 20, 30));
+    view.setPalette(pal);
     const QModelIndex ping = model.indexForNode(node, ColumnPing);
     EXPECT_EQ(ping.data(Qt::BackgroundRole).value<QColor>().alpha(), 255);
     EXPECT_EQ(applyBackgroundPicture(&view, QStringLiteral("tile.bmp"), dir.path()),
@@ -151,5 +154,6 @@ TEST(SchemePictures, PictureFoundAsGivenOrUnderTheInstallFolder)
     EXPECT_EQ(applyBackgroundPicture(&view, QString(), dir.path()), QString());
     EXPECT_FALSE(hasBackgroundPicture(&view));
     EXPECT_TRUE(view.palette().brush(QPalette::Base).texture().isNull());
+    EXPECT_EQ(view.palette().color(QPalette::Base), QColor(10, 20, 30)); // the list's colour is back
     EXPECT_EQ(ping.data(Qt::BackgroundRole).value<QColor>().alpha(), 255);
 }

@@ -12,6 +12,7 @@ namespace vantix {
 namespace {
 
 const char *const kPictureProperty = "vantixBackgroundPicture";
+const char *const kPlainBaseProperty = "vantixPlainBase";
 
 bool isFile(const QString &path)
 {
@@ -42,14 +43,19 @@ QString applyBackgroundPicture(QAbstractItemView *view, const QString &path, con
     if (!file.isEmpty())
         picture.load(file);
     QPalette pal = view->palette();
-    // Whatever colour the scheme gave the list stays under a picture that
-    // is dropped.
-    const QColor base = pal.color(QPalette::Base);
+    // The colour the list had before its picture comes back when the
+    // picture goes (a picture brush has no colour of its own).
+    const QBrush current = pal.brush(QPalette::Base);
+    QColor base = current.color();
+    if (!current.texture().isNull())
+        base = view->property(kPlainBaseProperty).value<QColor>();
     const bool shown = !picture.isNull();
-    if (shown)
+    if (shown) {
+        view->setProperty(kPlainBaseProperty, base);
         pal.setBrush(QPalette::Base, QBrush(picture));
-    else
+    } else {
         pal.setBrush(QPalette::Base, QBrush(base));
+    }
     view->setPalette(pal);
     view->setProperty(kPictureProperty, shown);
     if (auto *model = qobject_cast<ServerListModel *>(view->model()))
