@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <atomic>
 #include <cstdio>
+#include <vector>
 
 using namespace vantix;
 
@@ -79,28 +80,44 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     const long rssBefore = rssKb();
 
+    // Records are built by the master-list reader and the parser threads,
+    // not by the list: they are made first, and the list's work is timed.
     QElapsedTimer t;
     t.start();
+    std::vector<ServerPtr> records;
+    records.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)
-        model.feed().addServer(
-            ServerCategory::NotQueried,
+        records.push_back(
             std::make_unique<Tserverdata>(Tserverdata::masterPlaceholder(ipOf(i), 27960, "Q3")));
-    model.flushUpdates();
-    std::printf("insert %d placeholders (one batch): %lld ms\n", count, t.elapsed());
-
+    std::printf("build %d placeholder records (reader side, not the list): %lld ms\n", count, t.elapsed());
     t.restart();
-    for (int i = 0; i < count; ++i)
-        model.feed().listUpdate(reply(i, 0), i % 2 == 0, true);
+    for (auto &r : records)
+        model.feed().addServer(ServerCategory::NotQueried, std::move(r));
     model.flushUpdates();
     QApplication::processEvents();
-    std::printf("file %d replies into filtered/unfiltered (one batch): %lld ms\n", count, t.elapsed());
+    std::printf("insert %d placeholders (one batch, painted): %lld ms\n", count, t.elapsed());
+
+    records.clear();
+    for (int i = 0; i < count; ++i)
+        records.push_back(reply(i, 0));
+    t.restart();
+    for (int i = 0; i < count; ++i)
+        model.feed().listUpdate(std::move(records[std::size_t(i)]), i % 2 == 0, true);
+    model.flushUpdates();
+    QApplication::processEvents();
+    std::printf("file %d replies into filtered/unfiltered (one batch, painted): %lld ms\n", count,
+                t.elapsed());
+    records.clear();
+    records.shrink_to_fit();
 
     for (int column = 0; column < ServerListColumnCount; ++column) {
         t.restart();
         model.sort(column, Qt::AscendingOrder);
+        QApplication::processEvents(); // the view lays out and paints
         const qint64 asc = t.elapsed();
         t.restart();
         model.sort(column, Qt::DescendingOrder);
+        QApplication::processEvents();
         std::printf("sort %-7s asc %lld ms, desc %lld ms\n", qPrintable(columnHeader(column)), asc,
                     t.elapsed());
     }

@@ -51,6 +51,7 @@ const PathKey kPathKeys[] = {
     {"VX_SL_BACKGROUND", &ColourScheme::serverListPicture},
     {"VX_HD_BACKGROUND", &ColourScheme::headerPicture},
     {"VX_SH_BACKGROUND", &ColourScheme::serverInfoPicture},
+    {"VX_PL_BACKGROUND", &ColourScheme::playerListPicture},
 };
 
 } // namespace

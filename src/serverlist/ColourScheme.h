@@ -41,6 +41,7 @@ struct ColourScheme
     QString serverListPicture;                          // VX_SL_BACKGROUND
     QString headerPicture;                              // VX_HD_BACKGROUND
     QString serverInfoPicture;                          // VX_SH_BACKGROUND
+    QString playerListPicture;                          // VX_PL_BACKGROUND (players and rules)
 
     // Key/value access to wherever settings live; read returns the stored
     // text or a null QString when the key is missing.

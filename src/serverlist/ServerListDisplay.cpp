@@ -2,6 +2,7 @@
 #include "serverlist/ServerListDisplay.h"
 
 #include "serverlist/ColourMarkup.h"
+#include "serverlist/QuakeNameRuns.h"
 
 #include <QRegularExpression>
 #include <array>
@@ -71,6 +72,10 @@ QString serverCellText(const Tserverdata &s, int column, const ServerListOptions
     case ColumnName:
         if (options.q3name && isQuakeNameGame(s.gametype.bytes()))
             return stripQuakeColourCodes(s.hostname.toString());
+        // QuakeWorld's own character set: coloured letters have the high
+        // bit set, which would read as accented junk.
+        if (options.q3name && s.gametype == "QW")
+            return quakeWorldPlainText(s.hostname.view());
         return s.hostname.toString();
     case ColumnStatus: {
         QString text = pad(s.actplayers, 2) + QLatin1Char('/') + pad(s.maxplayers, 2);
@@ -202,7 +207,7 @@ QByteArray statusSortKey(const Tserverdata &s)
     return key.mid(zeros);
 }
 
-std::optional<qint64> ipSortNumber(const QByteArray &ip)
+std::optional<qint64> ipSortNumber(QByteArrayView ip)
 {
     qint64 key = 0;
     int parts = 0;

@@ -69,7 +69,7 @@ int compareText(const QByteArray &a, const QByteArray &b);
 QByteArray statusSortKey(const Tserverdata &server);
 // The same order as numbers: the address parts as one number (each part
 // below 1000), and the status key (nullopt / -1 when it does not fit).
-std::optional<qint64> ipSortNumber(const QByteArray &ip);
+std::optional<qint64> ipSortNumber(QByteArrayView ip);
 qint64 statusSortNumber(const Tserverdata &server);
 // Order of two non-negative numbers written as digits without leading zeros.
 int compareDigits(const QByteArray &a, const QByteArray &b);

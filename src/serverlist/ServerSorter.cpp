@@ -12,29 +12,20 @@ std::vector<std::size_t> sortedOrder(const std::vector<const Tserverdata *> &ser
 {
     std::vector<std::size_t> out;
     out.reserve(servers.size());
-    // Keys are worked out once per row, not once per comparison: a 100,000
-    // row sort would otherwise spend its time rebuilding address keys.
+    // Keys are worked out once per row, not once per comparison, and kept
+    // small (40 bytes) so the merge passes move little memory: a number,
+    // or the first 24 bytes of a text upper-cased as three big-endian words
+    // with the record read again only when those tie.
     struct Keyed
     {
-        QByteArrayView ref;            // a field of the record, compared as it is
-        bool hasRef = false;
-        quint64 prefix[3] = {0, 0, 0};   // its first 24 bytes upper-cased, big-endian
-        qsizetype length = 0;
-        QByteArray text;
-        qint64 number = 0;
+        quint64 key[3] = {0, 0, 0};
+        quint32 length = 0;
+        quint32 position = 0;
         bool valid = true;
-        std::size_t position = 0;
-        const Tserverdata *server = nullptr;
     };
-    enum class Mode { Number, Ref, Text, Digits };
-    Mode mode = Mode::Text;
+    enum class Mode { Number, Ref, Digits };
+    Mode mode = Mode::Number;
     switch (column) {
-    case ColumnIp:
-    case ColumnStatus:
-    case ColumnOs:
-    case ColumnPing:
-        mode = Mode::Number;
-        break;
     case ColumnName:
     case ColumnType:
     case ColumnMap:
@@ -53,94 +44,117 @@ std::vector<std::size_t> sortedOrder(const std::vector<const Tserverdata *> &ser
                 statusAsDigits = true;
     if (statusAsDigits)
         mode = Mode::Digits;
+    std::vector<QByteArray> digits;
+    if (statusAsDigits)
+        digits.resize(servers.size());
     auto upper = [](char c) {
         return int(static_cast<unsigned char>(c >= 'a' && c <= 'z' ? char(c - 32) : c));
     };
-    std::vector<Keyed> rows;
-    rows.reserve(servers.size());
+    // Signed numbers kept in order as unsigned words.
+    auto ordered = [](qint64 v) { return quint64(v) ^ (quint64(1) << 63); };
+    std::vector<Keyed> rows(servers.size());
+    // The field a column reads, asked for a few records ahead: records are
+    // scattered on the heap and waiting on each in turn is most of the cost.
+    auto field = [column](const Tserverdata &s) -> const void * {
+        switch (column) {
+        case ColumnIp:
+            return &s.ip;
+        case ColumnMap:
+            return &s.map;
+        case ColumnType:
+            return &s.gametype;
+        case ColumnCountry:
+            return &s.country;
+        case ColumnStatus:
+            return &s.actplayers;
+        case ColumnPing:
+            return &s.ping;
+        case ColumnOs:
+            return &s.servertype;
+        default:
+            return &s.hostname;
+        }
+    };
     for (std::size_t i = 0; i < servers.size(); ++i) {
+        if (i + 8 < servers.size()) {
+            const char *ahead = static_cast<const char *>(field(*servers[i + 8]));
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
         const Tserverdata &s = *servers[i];
-        Keyed k;
+        Keyed &k = rows[i];
+        k.position = quint32(i);
+        QByteArrayView text;
         switch (column) {
         case ColumnIp: {
             // The dotted parts as one number: the same order as their
             // zero-padded twelve-digit text.
-            const auto key = ipSortNumber(s.ip.bytes());
+            const auto key = ipSortNumber(s.ip.view());
             k.valid = key.has_value();
-            k.number = key.value_or(0);
+            k.key[0] = ordered(key.value_or(0));
             break;
         }
         case ColumnName:
-            k.ref = s.hostname.view();
-            k.hasRef = true;
+            text = s.hostname.view();
             break;
         case ColumnStatus:
             k.valid = s.actplayers >= 0 && s.maxplayers >= 0;
             if (k.valid && statusAsDigits)
-                k.text = statusSortKey(s);
+                digits[i] = statusSortKey(s);
             else if (k.valid)
-                k.number = statusSortNumber(s);
+                k.key[0] = ordered(statusSortNumber(s));
             break;
-        case ColumnType:
-            k.ref = s.gametype.view();
-            k.hasRef = true;
-            break;
+        case ColumnType: {
+            // game "/" mod, built in place: no text per row.
+            const QByteArrayView game = s.gametype.view();
+            const QByteArrayView mod = s.modtype.view();
+            k.length = quint32(game.size() + 1 + mod.size());
+            for (int b = 0; b < 24; ++b) {
+                const qsizetype m = b - game.size() - 1;
+                const int c =
+                    b < game.size() ? upper(game[b]) : (m < 0 ? '/' : (m < mod.size() ? upper(mod[m]) : 0));
+                k.key[b / 8] = k.key[b / 8] << 8 | quint64(c);
+            }
+            continue;
+        }
         case ColumnMap:
-            k.ref = s.map.view();
-            k.hasRef = true;
+            text = s.map.view();
             break;
         case ColumnOs:
-            k.number = upper(s.servertype) << 8 | upper(s.ostype);
+            k.key[0] = quint64(upper(s.servertype) << 8 | upper(s.ostype));
             break;
         case ColumnPing:
-            k.number = s.ping;
+            k.key[0] = ordered(s.ping);
             break;
         case ColumnCountry:
-            k.ref = s.country.view();
-            k.hasRef = true;
+            text = s.country.view();
             break;
         default:
             break;
         }
-        if (k.hasRef) {
-            // Most comparisons end inside the first 24 bytes: compare them
-            // as three numbers and read the records only on a tie.
-            QByteArray joined; // Type is game "/" mod
-            QByteArrayView t = k.ref;
-            if (column == ColumnType) {
-                joined = s.gametype.bytes() + '/' + s.modtype.bytes();
-                t = joined;
-            }
-            k.length = t.size();
-            for (int i = 0; i < 24; ++i)
-                k.prefix[i / 8] = k.prefix[i / 8] << 8 | quint64(i < t.size() ? upper(t[i]) : 0);
+        if (mode == Mode::Ref) {
+            k.length = quint32(text.size());
+            for (int b = 0; b < 24; ++b)
+                k.key[b / 8] = k.key[b / 8] << 8 | quint64(b < text.size() ? upper(text[b]) : 0);
         }
-        k.position = i;
-        k.server = &s;
-        rows.push_back(std::move(k));
     }
-    auto ascending = [mode, column](const Keyed &a, const Keyed &b) {
+    auto ascending = [&](const Keyed &a, const Keyed &b) {
         if (!a.valid || !b.valid)
             return 0; // not comparable: the two keep their order
+        for (int w = 0; w < 3; ++w)
+            if (a.key[w] != b.key[w])
+                return a.key[w] < b.key[w] ? -1 : 1;
         switch (mode) {
         case Mode::Number:
-            return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+            return 0;
         case Mode::Ref:
-            if (a.prefix[0] != b.prefix[0])
-                return a.prefix[0] < b.prefix[0] ? -1 : 1;
-            if (a.prefix[1] != b.prefix[1])
-                return a.prefix[1] < b.prefix[1] ? -1 : 1;
-            if (a.prefix[2] != b.prefix[2])
-                return a.prefix[2] < b.prefix[2] ? -1 : 1;
             if (a.length <= 24 && b.length <= 24) // the prefix was the whole text
                 return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
-            return compareServers(*a.server, *b.server, column);
+            return compareServers(*servers[a.position], *servers[b.position], column);
         case Mode::Digits:
-            return compareDigits(a.text, b.text);
-        case Mode::Text:
-            break;
+            return compareDigits(digits[a.position], digits[b.position]);
         }
-        return a.text < b.text ? -1 : (b.text < a.text ? 1 : 0);
+        return 0;
     };
     const bool descending = order == Qt::DescendingOrder;
     std::stable_sort(rows.begin(), rows.end(), [&](const Keyed &a, const Keyed &b) {

@@ -4,6 +4,7 @@
 #include "serverlist/ServerAddress.h"
 #include "serverlist/gui/DetailPanels.h"
 #include "serverlist/gui/ListFileCommands.h"
+#include "serverlist/gui/SchemePictures.h"
 #include "serverlist/gui/ServerListModel.h"
 #include "serverlist/gui/ServerListTabs.h"
 #include "serverlist/gui/ServerListView.h"
@@ -178,6 +179,7 @@ void TForm1::formCreate()
     m_details->setRefreshCountdown(
         [this] { return m_startup.autoRefreshSeconds > 0 ? m_autoRefreshCountdown : -1; });
     m_listFiles = new ListFileCommands({this, m_model, m_servers, m_statusWindow}, this);
+    applySchemePictures(this, m_startup.colours, m_startup.installDir);
     connect(m_dialog, &Tdialog::answered, this, &TForm1::dialogAnswer);
     connect(m_servers, &TServers::progressMaximumChanged, this,
             [this](int max) { m_progress->setMaximum(max); });
@@ -608,6 +610,7 @@ void TForm1::applyColourScheme(const ColourScheme &scheme)
     m_startup.colours = scheme;
     m_debug->setColourScheme(scheme);
     m_view->applyColourScheme(scheme);
+    applySchemePictures(this, m_startup.colours, m_startup.installDir);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(colourRed(scheme.background), colourGreen(scheme.background),
                                           colourBlue(scheme.background)));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serverlist/gui/ServerListModel.h"
 
+#include "serverlist/QuakeNameRuns.h"
 #include "serverlist/gui/MarkupRender.h"
 #include "serverlist/gui/ServerListIcons.h"
 #include "services/DebugLog.h"
@@ -24,7 +25,7 @@ ServerListModel::ServerListModel(QObject *parent)
 {
     m_batchTimer.setSingleShot(true);
     m_batchTimer.setInterval(250);
-    connect(&m_batchTimer, &QTimer::timeout, this, &ServerListModel::flushUpdates);
+    connect(&m_batchTimer, &QTimer::timeout, this, &ServerListModel::applyNextSlice);
     // Parser threads wake the list through a queued call; the timer then
     // gathers whatever else arrives in the next quarter second.
     m_feed.setWakeUp([this] {
@@ -44,9 +45,9 @@ ServerListModel::~ServerListModel()
     m_feed.setWakeUp({});
 }
 
-QByteArray ServerListModel::keyOf(const QByteArray &ip, int port)
+ServerListModel::Key ServerListModel::keyOf(QByteArrayView ip, int port)
 {
-    return ip + ':' + QByteArray::number(port);
+    return quint64(qHash(ip, 0x5eed)) ^ (quint64(quint32(port)) << 32 | quint32(port) * 0x9E3779B1u);
 }
 
 // ---------------------------------------------------------------- structure
@@ -158,7 +159,17 @@ Qt::ItemFlags ServerListModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    const Qt::ItemFlags common =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    // Saying so spares the view a child count per server row each time it
+    // lays out the list. Told from the index alone: reading 100,000 rows
+    // scattered in memory is what a layout of a big list costs.
+    if (index.model() != this)
+        return common;
+    for (const auto &category : m_categories)
+        if (category.get() == index.internalPointer())
+            return common;
+    return common | Qt::ItemNeverHasChildren;
 }
 
 QVariant ServerListModel::data(const QModelIndex &index, int role) const
@@ -210,8 +221,12 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
         }
         return {};
     case Qt::BackgroundRole:
-        if (column == m_sortColumn)
-            return toQColor(m_scheme.sortColumn);
+        if (column == m_sortColumn) {
+            QColor c = toQColor(m_scheme.sortColumn);
+            if (m_pictureShown)
+                c.setAlpha(127);
+            return c;
+        }
         return {};
     case Qt::DecorationRole:
         if (s.isPlaceholder())
@@ -248,6 +263,14 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
     }
 }
 
+QList<MarkupRun> ServerListModel::nameRuns(const QModelIndex &index) const
+{
+    if (index.column() != ColumnName)
+        return {};
+    const Tserverdata *s = server(index);
+    return s ? serverNameRuns(*s, m_options) : QList<MarkupRun>();
+}
+
 void ServerListModel::setOptions(const ServerListOptions &options)
 {
     m_options = options;
@@ -262,6 +285,14 @@ void ServerListModel::setOptions(const ServerListOptions &options)
 void ServerListModel::setColourScheme(const ColourScheme &scheme)
 {
     m_scheme = scheme;
+    setOptions(m_options); // repaint everything
+}
+
+void ServerListModel::setBackgroundPictureShown(bool shown)
+{
+    if (m_pictureShown == shown)
+        return;
+    m_pictureShown = shown;
     setOptions(m_options); // repaint everything
 }
 
@@ -301,7 +332,7 @@ QMimeData *ServerListModel::mimeData(const QModelIndexList &indexes) const
     for (const auto &i : indexes)
         if (i.column() == 0)
             if (const Tserverdata *s = server(i))
-                rows += keyOf(s->ip.bytes(), s->port) + '\n';
+                rows += s->ip.bytes() + ':' + QByteArray::number(s->port) + '\n';
     mime->setData(QLatin1String(kNodesMime), rows);
     return mime;
 }
@@ -311,21 +342,25 @@ QMimeData *ServerListModel::mimeData(const QModelIndexList &indexes) const
 void ServerListModel::indexNode(Node *node)
 {
     const Tserverdata &s = *node->data.server;
-    m_index.insert(Key{s.ip.bytes(), s.port}, node);
+    m_index.insert(keyOf(s.ip.view(), s.port), node);
 }
 
 void ServerListModel::unindexNode(Node *node)
 {
     const Tserverdata &s = *node->data.server;
-    m_index.remove(Key{s.ip.bytes(), s.port}, node);
+    m_index.remove(keyOf(s.ip.view(), s.port), node);
 }
 
-ServerListModel::Node *ServerListModel::findServerNode(const Key &key, int startCategory) const
+ServerListModel::Node *ServerListModel::findServerNode(QByteArrayView ip, int port, int startCategory) const
 {
     Node *best = nullptr;
+    const Key key = keyOf(ip, port);
     for (auto it = m_index.constFind(key); it != m_index.constEnd() && it.key() == key; ++it) {
         Node *n = it.value();
         if (n->parent->row < startCategory)
+            continue;
+        const Tserverdata &s = *n->data.server;
+        if (s.port != port || s.ip.view() != ip)
             continue;
         if (!best || n->parent->row < best->parent->row ||
             (n->parent->row == best->parent->row && n->row < best->row))
@@ -344,7 +379,7 @@ ServerListModel::Node *ServerListModel::find_server_node(const QByteArray &ip, i
     int start = std::clamp(hint, 0, kCategoryCount - 1);
     if (m_count[std::size_t(start)] == 0)
         start = m_count[1] == 0 ? 2 : 1;
-    return findServerNode(Key{ip, port}, start);
+    return findServerNode(ip, port, start);
 }
 
 // ---------------------------------------------------------------- operations
@@ -473,6 +508,8 @@ void ServerListModel::clear_list()
     debugLog(LevelMilestone, QStringLiteral("Clearing List..."));
     // Replies still waiting in the inbox belong to the list being cleared.
     m_feed.drain();
+    m_carry.clear();
+    m_sliceQueued = false;
     create_categories();
 }
 
@@ -493,6 +530,7 @@ void ServerListModel::moveServerNodes(const std::vector<Node *> &nodes, Node *an
     if (moving.empty())
         return;
     openLayout();
+    m_layoutRenumberAll = true;
     std::unordered_map<Node *, std::unique_ptr<Node>> taken;
     for (auto &cat : m_categories) {
         auto &children = cat->children;
@@ -531,6 +569,5 @@ void ServerListModel::moveServerNodes(const std::vector<Node *> &nodes, Node *an
         emit dataChanged(ci, ci);
     }
 }
-
 
 } // namespace vantix

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "serverlist/ColourMarkup.h"
 #include "serverlist/ColourScheme.h"
 #include "serverlist/ServerListDisplay.h"
 #include "serverlist/ServerListFeed.h"
 #include "serverlist/Tnodedata.h"
 
 #include <QAbstractItemModel>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QIcon>
 #include <QTimer>
@@ -99,10 +101,17 @@ public:
     std::vector<Node *> serverNodes(ServerCategory category) const;
 
     // Presentation
+    // Coloured runs of a Name cell (Quake colour codes, QuakeWorld's
+    // coloured letters); empty for plain cells.
+    QList<MarkupRun> nameRuns(const QModelIndex &index) const;
     void setOptions(const ServerListOptions &options);
     const ServerListOptions &options() const { return m_options; }
     void setColourScheme(const ColourScheme &scheme);
     const ColourScheme &colourScheme() const { return m_scheme; }
+    // With a picture behind the rows the sort column is tinted half
+    // transparent instead of filled.
+    void setBackgroundPictureShown(bool shown);
+    bool backgroundPictureShown() const { return m_pictureShown; }
     void setFilterName(const QString &name);
     const QString &filterName() const { return m_filterName; }
     void setCategoryExpanded(ServerCategory category, bool expanded);
@@ -147,19 +156,17 @@ private:
     void queueMove(Node *node, Node *target, bool toFront);
     void sortChildren(Node *category);
     void renumber(Node *category) const;
-    // Address of a row in the index; the ip shares the record's bytes.
-    struct Key
-    {
-        QByteArray ip;
-        int port = 0;
-        friend bool operator==(const Key &a, const Key &b) { return a.port == b.port && a.ip == b.ip; }
-        friend size_t qHash(const Key &k, size_t seed = 0) { return qHash(k.ip, seed) ^ size_t(k.port); }
-    };
-    Node *findServerNode(const Key &key, int startCategory) const;
+    void releaseFreedMemory(std::size_t freedRecords);
+    void applyNextSlice();
+    // Rows are indexed by a hash of their address; a lookup checks the
+    // record itself, so two addresses sharing a hash are still told apart.
+    // No text is copied per row.
+    using Key = quint64;
+    static Key keyOf(QByteArrayView ip, int port);
+    Node *findServerNode(QByteArrayView ip, int port, int startCategory) const;
     void indexNode(Node *node);
     void unindexNode(Node *node);
     void removeServerRowsNow(Node *category, std::vector<Node *> nodes);
-    static QByteArray keyOf(const QByteArray &ip, int port);
 
     std::array<std::unique_ptr<Node>, kCategoryCount> m_categories;
     std::array<bool, kCategoryCount> m_expanded{};
@@ -169,6 +176,7 @@ private:
 
     ServerListOptions m_options;
     ColourScheme m_scheme;
+    bool m_pictureShown = false;
     QString m_filterName;
     GameIconLookup m_gameIcon;
     BuddyLookup m_buddyOnServer;
@@ -179,18 +187,25 @@ private:
 
     ServerListFeed m_feed;
     QTimer m_batchTimer;
+    // Replies taken from the inbox but not applied yet (oldest first), and
+    // whether the next slice of them is already asked for.
+    std::vector<ServerUpdate> m_carry;
+    bool m_sliceQueued = false;
 
     // State of one batch
     Node *m_stageCategory = nullptr;
     std::vector<std::unique_ptr<Node>> m_stage;
     bool m_inBatch = false;
     bool m_layoutOpen = false;
+    bool m_layoutRenumberAll = false;
     QModelIndexList m_layoutPersistent;
     std::vector<std::pair<Node *, int>> m_layoutPersistentNodes;
     std::vector<Node *> m_moved;
     std::array<bool, kCategoryCount> m_needsSort{};
     std::vector<Node *> m_dirty;
     quint64 m_moveCounter = 0;
+    std::size_t m_freedSinceTrim = 0;
+    QElapsedTimer m_trimClock;
 };
 
 } // namespace vantix

@@ -4,8 +4,12 @@
 #include "serverlist/ServerSorter.h"
 #include "serverlist/gui/ServerListModel.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <climits>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace vantix {
 
@@ -84,11 +88,16 @@ void ServerListModel::closeLayout()
     // Every move of the batch lands in one rebuild per category: a node
     // moved to the front goes before those moved earlier, one moved to the
     // end after them, and the rest keep their order.
+    // Only categories whose rows changed place are renumbered: touching
+    // every row of a big list costs more than the batch itself.
+    std::array<bool, kCategoryCount> touched{};
+    if (m_layoutRenumberAll)
+        touched.fill(true);
+    m_layoutRenumberAll = false;
     if (!m_moved.empty()) {
         std::vector<std::unique_ptr<Node>> taken;
         taken.reserve(m_moved.size());
         std::array<std::vector<std::unique_ptr<Node>>, kCategoryCount> kept;
-        std::array<bool, kCategoryCount> touched{};
         for (Node *n : m_moved) {
             touched[std::size_t(n->moveOrigin->row)] = true;
             touched[std::size_t(n->parent->row)] = true;
@@ -98,8 +107,12 @@ void ServerListModel::closeLayout()
                 continue;
             auto &children = m_categories[std::size_t(c)]->children;
             kept[std::size_t(c)].reserve(children.size());
-            for (auto &child : children)
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                if (i + 8 < children.size())
+                    __builtin_prefetch(children[i + 8].get());
+                auto &child = children[i];
                 (child->moveSeq ? taken : kept[std::size_t(c)]).push_back(std::move(child));
+            }
             children.clear();
         }
         std::sort(taken.begin(), taken.end(),
@@ -128,10 +141,13 @@ void ServerListModel::closeLayout()
     }
     for (int c = 0; c < kCategoryCount; ++c) {
         // "not queried" keeps arrival order whatever the sort column.
-        if (m_needsSort[std::size_t(c)] && c != int(ServerCategory::NotQueried))
+        if (m_needsSort[std::size_t(c)] && c != int(ServerCategory::NotQueried)) {
             sortChildren(m_categories[std::size_t(c)].get());
+            touched[std::size_t(c)] = true;
+        }
         m_needsSort[std::size_t(c)] = false;
-        renumber(m_categories[std::size_t(c)].get());
+        if (touched[std::size_t(c)])
+            renumber(m_categories[std::size_t(c)].get());
     }
     QModelIndexList now;
     now.reserve(m_layoutPersistent.size());
@@ -147,10 +163,12 @@ void ServerListModel::closeLayout()
 
 void ServerListModel::renumber(Node *category) const
 {
-    int row = 0;
-    for (auto &child : category->children) {
-        child->row = row++;
-        child->parent = category;
+    auto &children = category->children;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (i + 8 < children.size())
+            __builtin_prefetch(children[i + 8].get(), 1);
+        children[i]->row = int(i);
+        children[i]->parent = category;
     }
 }
 
@@ -160,8 +178,14 @@ void ServerListModel::sortChildren(Node *category)
         return;
     std::vector<const Tserverdata *> servers;
     servers.reserve(category->children.size());
-    for (const auto &child : category->children)
-        servers.push_back(child->data.server.get());
+    // Rows live scattered on the heap: ask for a few ahead so the walk
+    // does not wait on memory row by row.
+    const auto &children = category->children;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (i + 8 < children.size())
+            __builtin_prefetch(children[i + 8].get());
+        servers.push_back(children[i]->data.server.get());
+    }
     const auto order = sortedOrder(servers, m_sortColumn, m_sortOrder);
     std::vector<std::unique_ptr<Node>> sorted;
     sorted.reserve(order.size());
@@ -176,9 +200,10 @@ void ServerListModel::sort(int column, Qt::SortOrder order)
     m_sortOrder = order;
     openLayout();
     m_needsSort[0] = m_needsSort[1] = true;
+    // The layout change repaints every row, the sort column's background
+    // included; a data change over every row would make the view walk
+    // them all once more.
     closeLayout();
-    // The sort column's background follows the sort.
-    setOptions(m_options);
 }
 
 void ServerListModel::markDirty(Node *node)
@@ -223,7 +248,42 @@ void ServerListModel::flushStage()
 void ServerListModel::flushUpdates()
 {
     m_batchTimer.stop();
-    applyUpdates(m_feed.drain());
+    m_sliceQueued = false;
+    std::vector<ServerUpdate> all = std::move(m_carry);
+    m_carry.clear();
+    std::vector<ServerUpdate> fresh = m_feed.drain();
+    all.insert(all.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+    applyUpdates(std::move(all));
+}
+
+void ServerListModel::applyNextSlice()
+{
+    // A flood can leave thousands of replies in the inbox; applied in one
+    // go they would hold the window for as long. They go in slices, in
+    // their order, with the event loop running between two.
+    static constexpr std::size_t kSlice = 2500;
+    m_sliceQueued = false;
+    std::vector<ServerUpdate> fresh = m_feed.drain();
+    m_carry.insert(m_carry.end(), std::make_move_iterator(fresh.begin()),
+                   std::make_move_iterator(fresh.end()));
+    if (m_carry.size() <= kSlice) {
+        std::vector<ServerUpdate> all = std::move(m_carry);
+        m_carry.clear();
+        applyUpdates(std::move(all));
+        return;
+    }
+    const auto cut = m_carry.begin() + std::ptrdiff_t(kSlice);
+    std::vector<ServerUpdate> slice(std::make_move_iterator(m_carry.begin()), std::make_move_iterator(cut));
+    m_carry.erase(m_carry.begin(), cut);
+    m_sliceQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_sliceQueued)
+                applyNextSlice();
+        },
+        Qt::QueuedConnection);
+    applyUpdates(std::move(slice));
 }
 
 void ServerListModel::applyUpdates(std::vector<ServerUpdate> updates)
@@ -239,6 +299,31 @@ void ServerListModel::applyUpdates(std::vector<ServerUpdate> updates)
     m_inBatch = false;
     emit dataChanged(index(0, 0), index(kCategoryCount - 1, ServerListColumnCount - 1));
     emit structureChanged();
+    const std::size_t replaced = updates.size();
+    updates.clear(); // the replaced records and the batch's own storage go now
+    releaseFreedMemory(replaced);
+}
+
+void ServerListModel::releaseFreedMemory(std::size_t freedRecords)
+{
+#if defined(__GLIBC__)
+    // A flood replaces thousands of records a second; the allocator keeps
+    // the freed pages otherwise and the process grows with every pass over
+    // a big list. Handing them back costs a few milliseconds, so only after
+    // big batches and at most once a second unless a huge one went.
+    static constexpr std::size_t kBigBatch = 1000;
+    m_freedSinceTrim += freedRecords;
+    static constexpr std::size_t kHugeBatch = 50000;
+    if (m_freedSinceTrim < kBigBatch)
+        return;
+    if (m_freedSinceTrim < kHugeBatch && m_trimClock.isValid() && m_trimClock.elapsed() < 1000)
+        return;
+    m_freedSinceTrim = 0;
+    m_trimClock.start();
+    malloc_trim(0);
+#else
+    Q_UNUSED(freedRecords);
+#endif
 }
 
 ServerPtr ServerListModel::mergeRulesNow(ServerPtr rulesOnly, const FilterCheck &filter, bool repaintOnly)

@@ -59,6 +59,10 @@ ServerListView::ServerListView(QWidget *parent) : QTreeView(parent)
         });
         m_buttons[std::size_t(c)] = button;
     }
+    m_buttonTimer = new QTimer(this);
+    m_buttonTimer->setSingleShot(true);
+    m_buttonTimer->setInterval(0);
+    connect(m_buttonTimer, &QTimer::timeout, this, &ServerListView::placeRefreshButtons);
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("serverlist_popup"));
 
@@ -91,7 +95,7 @@ void ServerListView::setServerModel(ServerListModel *model)
     header()->resizeSection(ColumnName, 150);
     header()->resizeSection(ColumnType, 100);
     header()->resizeSection(ColumnOs, 30);
-    connect(model, &ServerListModel::structureChanged, this, &ServerListView::placeRefreshButtons);
+    connect(model, &ServerListModel::structureChanged, this, &ServerListView::schedulePlaceRefreshButtons);
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         for (int c = 0; c < kCategoryCount; ++c)
             m_model->setCategoryExpanded(ServerCategory(c), false);
@@ -333,6 +337,12 @@ void ServerListView::resizeEvent(QResizeEvent *event)
 {
     QTreeView::resizeEvent(event);
     placeRefreshButtons();
+}
+
+void ServerListView::schedulePlaceRefreshButtons()
+{
+    if (!m_buttonTimer->isActive())
+        m_buttonTimer->start();
 }
 
 void ServerListView::placeRefreshButtons()

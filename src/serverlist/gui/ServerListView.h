@@ -3,6 +3,7 @@
 
 #include "serverlist/gui/ServerListModel.h"
 
+#include <QTimer>
 #include <QTreeView>
 #include <array>
 #include <functional>
@@ -71,6 +72,10 @@ protected:
 
 private:
     void placeRefreshButtons();
+    // Placing the buttons needs the rows laid out; after a model change it
+    // waits for the event loop so a batch or a sort lays out 100,000 rows
+    // once, at paint time, not once more on the spot.
+    void schedulePlaceRefreshButtons();
     void showContextMenu(const QPoint &pos);
 
     ServerListModel *m_model = nullptr;
@@ -78,6 +83,7 @@ private:
     std::array<QToolButton *, kCategoryCount> m_buttons{};
     QMenu *m_menu = nullptr;
     bool m_sorted = false;
+    QTimer *m_buttonTimer = nullptr;
 };
 
 } // namespace vantix
