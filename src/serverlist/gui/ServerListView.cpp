@@ -320,7 +320,9 @@ void ServerListView::dropEvent(QDropEvent *event)
         m_model->moveServerNodes(selectedServerNodes(), anchor, pos);
     }
     // The rows were moved here; the drag source must not remove anything.
-    event->setDropAction(Qt::CopyAction);
+    // A copy is not among the actions the drag offers, so Qt would turn it
+    // into a move, which is the source's cue to remove the dragged rows.
+    event->setDropAction(Qt::IgnoreAction);
     event->accept();
     stopAutoScroll();
     setState(NoState);
