@@ -8,6 +8,7 @@
 #include "engine/Tparser1.h"
 #include "engine/UdpEngineConfig.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -131,6 +132,8 @@ private:
     void schedulePacer();
     void pace();
     qint64 nowNs() const { return m_clock.nsecsElapsed(); }
+    // Local time of a datagram read at nowNs.
+    QDateTime arrivalTime(qint64 nowNs);
     void notePendingInfo(const QByteArray &address, int port, const QByteArray &payload);
 
     UdpEngineConfig m_config;
@@ -138,6 +141,8 @@ private:
     Tparser1 *m_parser = nullptr;
     QueryComposer m_composer;
     QElapsedTimer m_clock;
+    QDateTime m_arrival;
+    qint64 m_arrivalMs = -1;
     PingCache m_pingCache;
     ChallengeStore m_challenges;
     SendPacer m_pacer;

@@ -64,10 +64,35 @@ int ParserPool::pendingCount() const
     return int(m_pending.size());
 }
 
+void ParserPool::setParseOnCaller(bool on)
+{
+    std::lock_guard lock(m_lock);
+    if (!on)
+        m_callerParser.reset();
+    else if (!m_callerParser)
+        m_callerParser = std::make_unique<TThreadParse>(*this);
+}
+
 void ParserPool::consume(IdentifiedPacket packet)
 {
     if (!packet.packet)
         return;
+    if (TThreadParse *parser = m_callerParser.get()) {
+        QString filterName;
+        QString filterScript;
+        {
+            std::lock_guard lock(m_lock);
+            if (m_stopping)
+                return;
+            // Compared first: the copy is what costs, and the filter rarely changes.
+            if (!parser->hasFilter(m_filter.name, m_filter.script)) {
+                filterName = m_filter.name;
+                filterScript = m_filter.script;
+            }
+        }
+        parser->parseHere(std::move(packet), filterName, filterScript);
+        return;
+    }
     reapEnded();
     std::lock_guard lock(m_lock);
     if (m_stopping)

@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QNetworkDatagram>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
@@ -214,7 +215,41 @@ TEST(Query, QuakeThreeMasterListOnlyPrintsEveryEntryOfEveryDatagram)
     const CliResult r = runCli({"--master", "Q3", master.address(), "--list-only"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QByteArray("10.0.0.1:27960\n10.0.0.2:27961\n10.0.0.3:27960\n"));
-    ASSERT_EQ(master.received.size(), 1);
+    // Asked once more to be sure nothing was lost; that pass brought nothing new.
+    ASSERT_EQ(master.received.size(), 2);
+}
+
+TEST(Query, QuakeThreeMasterDatagramLostOnceIsAskedForAgain)
+{
+    // 30 datagrams of 100 entries, only the last with "\EOT"; the first
+    // answer loses the middle one.
+    int requests = 0;
+    LoopbackServer master([&requests](const QByteArray &request) -> QList<QByteArray> {
+        if (!request.startsWith("\xFF\xFF\xFF\xFFgetservers 68"))
+            return {};
+        QList<QByteArray> out;
+        for (int d = 0; d < 30; ++d) {
+            if (requests == 0 && d == 15)
+                continue;
+            QByteArray datagram("\xFF\xFF\xFF\xFFgetserversResponse", 22);
+            for (int i = 0; i < 100; ++i) {
+                const int n = d * 100 + i;
+                datagram += entry(10, 1, quint8(n / 250), quint8(n % 250 + 1), 27960);
+            }
+            if (d == 29)
+                datagram += "\\EOT" + QByteArray(3, '\0');
+            out << datagram;
+        }
+        ++requests;
+        return out;
+    });
+    const CliResult r = runCli({"--master", "Q3", master.address(), "--list-only"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    EXPECT_EQ(lines.size(), 3000);
+    EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()).size(), 3000);
+    EXPECT_TRUE(lines.contains("10.1.6.1:27960")); // entry 1500, first of the lost datagram
+    EXPECT_EQ(master.received.size(), 3);
 }
 
 TEST(Query, MasterListedServersAreQueried)
