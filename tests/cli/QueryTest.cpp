@@ -100,6 +100,33 @@ TEST(Query, EveryServerAnsweredExitsZero)
     EXPECT_EQ(r.out.count("Peer OA 27960"), 2);
 }
 
+TEST(Query, CsvRowsQuoteAndDecodeNamesAndListSilentServers)
+{
+    // A name with a comma, a quote, colour codes and a Latin-1 byte; a map with a comma.
+    const auto named = [](const QByteArray &name, const QByteArray &map) -> LoopbackServer::Reply {
+        return [name, map](const QByteArray &request) -> QList<QByteArray> {
+            if (!request.startsWith(kGetStatus))
+                return {};
+            return {"\xFF\xFF\xFF\xFFstatusResponse\n\\sv_hostname\\" + name + "\\mapname\\" + map +
+                    "\\sv_maxclients\\8\n0 5 \"a\"\n"};
+        };
+    };
+    LoopbackServer quoted(named("^1Big, \"Bad\"^7 one", "q3dm1"));
+    LoopbackServer latin(named("Caf\xE9^2 server", "dm,2"));
+    LoopbackServer silent;
+    const CliResult r = runCli({"--csv", "--game", "Q3", "--timeout", "200", "--retries", "0", quoted.address(),
+                                latin.address(), silent.address()});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    const QList<QByteArray> lines = r.out.split('\n');
+    ASSERT_GE(lines.size(), 4) << r.out.toStdString();
+    EXPECT_EQ(lines[0], "address,ping,players,maxplayers,map,gametype,hostname,answered\r");
+    const auto fieldsAfterPing = [](const QByteArray &line) { return line.mid(line.indexOf(',', line.indexOf(',') + 1)); };
+    EXPECT_TRUE(lines[1].startsWith(quoted.address().toLatin1() + ','));
+    EXPECT_EQ(fieldsAfterPing(lines[1]), ",1,8,q3dm1,Q3,\"Big, \"\"Bad\"\" one\",1\r");
+    EXPECT_EQ(fieldsAfterPing(lines[2]), ",1,8,\"dm,2\",Q3,Caf\xC3\xA9 server,1\r");
+    EXPECT_EQ(lines[3], silent.address().toLatin1() + ",-1,-1,-1,,,,0\r");
+}
+
 TEST(Query, ListFileBadLineIsNamedAndTheRestIsQueried)
 {
     LoopbackServer a(quake3Server());
