@@ -68,8 +68,9 @@ row() { # label
 }
 ratio() { # label: vantix figures over qstat's
   awk -v l="$1" -v w1="$QWALL" -v c1="$QCPU" -v r1="$QRSS" -v a1="$QANS" -v w2="$WALL" -v c2="$CPU" -v r2="$RSS" -v a2="$ANSWERED" \
-    'BEGIN { pr = (a1 && a2) ? sprintf("%.2f", (c2 / a2) / (c1 / a1)) : "-";
-             printf "| %s | %.2f | %.2f | %s | %.2f | %+d |\n", l, w2 / w1, c2 / c1, pr, r2 / r1, a2 - a1 }' >>"$WORK/ratios.md"
+    'BEGIN { pr = (a1 && a2 && c1 > 0) ? sprintf("%.2f", (c2 / a2) / (c1 / a1)) : "-";
+             cr = c1 > 0 ? sprintf("%.2f", c2 / c1) : "-";
+             printf "| %s | %.2f | %s | %s | %.2f | %+d |\n", l, w2 / w1, cr, pr, r2 / r1, a2 - a1 }' >>"$WORK/ratios.md"
 }
 
 # index(), not a regular expression made of each line: that is slow on 100,000 lines.
@@ -143,5 +144,6 @@ master)
 esac; done
 
 echo
+echo "CPU times come from GNU time in steps of 10 ms: the figures of the 1,000-server runs are coarse."
 echo "Ratios (vantix4-query / qstat; below 1 is better, except answered):"
 cat "$WORK/ratios.md"

@@ -49,8 +49,11 @@ QueryRun::QueryRun(const QueryOptions &options, Settings settings, const GameCat
         config.arms = false;
     }
     m_engine = new TgameUDP1(config, catalog, this);
-    // A filter may look at any field again when rules come later.
-    m_sink.setKeepDetails(m_options.style == OutputStyle::Json || !m_settings.filterScript.isEmpty());
+    // Players and rules are printed only in JSON, and a filter may look at
+    // anything; otherwise they are neither asked for nor kept.
+    const bool details = m_options.style == OutputStyle::Json || !m_settings.filterScript.isEmpty();
+    m_sink.setKeepDetails(details);
+    m_engine->setDetailQueries(details);
 
     ParseContext context;
     TgameUDP1 *engine = m_engine;

@@ -87,6 +87,8 @@ public:
     void setShowUdpIn(bool on) { m_parser->setShowUdpIn(on); }
     void setSteamMode(bool on) { m_parser->setSteamMode(on); }
     void setSmartQueryDisabled(bool on) { m_composer.setSmartQueryDisabled(on); }
+    // Off: servers are asked only for what the list shows (see QueryComposer).
+    void setDetailQueries(bool on) { m_composer.setDetailsWanted(on); }
     void setDefaultQueryType(const QByteArray &protocols) { m_composer.setDefaultQueryType(protocols); }
 
     // host (name or dotted address), port (0 = unknown), queued (through

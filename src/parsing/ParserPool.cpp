@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace vantix {
@@ -78,19 +79,19 @@ void ParserPool::consume(IdentifiedPacket packet)
     if (!packet.packet)
         return;
     if (TThreadParse *parser = m_callerParser.get()) {
-        QString filterName;
-        QString filterScript;
+        std::optional<FilterSource> changed;
         {
             std::lock_guard lock(m_lock);
             if (m_stopping)
                 return;
             // Compared first: the copy is what costs, and the filter rarely changes.
-            if (!parser->hasFilter(m_filter.name, m_filter.script)) {
-                filterName = m_filter.name;
-                filterScript = m_filter.script;
-            }
+            if (!parser->hasFilter(m_filter.name, m_filter.script))
+                changed = m_filter;
         }
-        parser->parseHere(std::move(packet), filterName, filterScript);
+        if (changed)
+            parser->parseHere(std::move(packet), &changed->name, &changed->script);
+        else
+            parser->parseHere(std::move(packet), nullptr, nullptr);
         return;
     }
     reapEnded();

@@ -103,12 +103,12 @@ void TThreadParse::run()
     m_owner.workerEnded(this);
 }
 
-void TThreadParse::parseHere(IdentifiedPacket packet, const QString &filterName, const QString &filterScript)
+void TThreadParse::parseHere(IdentifiedPacket packet, const QString *filterName, const QString *filterScript)
 {
-    if (filterName.isEmpty())
-        parseGuarded(std::move(packet), m_filterName, m_filterScript);
+    if (filterName && filterScript)
+        parseGuarded(std::move(packet), *filterName, *filterScript);
     else
-        parseGuarded(std::move(packet), filterName, filterScript);
+        parseGuarded(std::move(packet), m_filterName, m_filterScript);
 }
 
 void TThreadParse::parseGuarded(IdentifiedPacket packet, const QString &filterName,

@@ -38,8 +38,8 @@ public:
     void requestEnd();
 
     // For a parser that never starts its thread: parses one reply on the
-    // caller's thread. An empty filter name keeps the filter already compiled.
-    void parseHere(IdentifiedPacket packet, const QString &filterName, const QString &filterScript);
+    // caller's thread. Null filter texts keep the filter already compiled.
+    void parseHere(IdentifiedPacket packet, const QString *filterName, const QString *filterScript);
     // Under the owner's lock: whether this filter is the one compiled now.
     bool hasFilter(const QString &name, const QString &script) const
     {
