@@ -86,8 +86,8 @@ private:
 
     mutable std::mutex m_lock;
     std::vector<Slot> m_slots;
-    QHash<quint64, qint32> m_index;      // dotted IPv4 and port -> slot
-    QHash<QByteArray, qint32> m_byName;  // "name:port" of anything else (unresolved names)
+    QHash<quint64, qint32> m_index;     // dotted IPv4 and port -> slot
+    QHash<QByteArray, qint32> m_byName; // "name:port" of anything else (unresolved names)
     std::vector<Shown> m_shown;
     std::string m_texts;
     std::atomic<int> m_answered{0};

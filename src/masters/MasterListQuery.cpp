@@ -141,7 +141,8 @@ void MasterListQuery::streamWentQuiet()
         return;
     }
     if (worthAnother) {
-        nextPass(QStringLiteral("Master %1 sent no end marker - asking for the list again").arg(masterText()));
+        nextPass(
+            QStringLiteral("Master %1 sent no end marker - asking for the list again").arg(masterText()));
         return;
     }
     finish(m_endMarkerSeen ? Outcome::Complete : Outcome::NoEndMarker);

@@ -159,7 +159,7 @@ private:
     int m_pass = 0;
     bool m_passEndMarker = false;
     int m_passAdded = 0;
-    QElapsedTimer m_sentClock; // since the latest request
+    QElapsedTimer m_sentClock;  // since the latest request
     qint64 m_firstReplyMs = -1; // request to first datagram, of the first pass
     int m_listed = 0;
     int m_bogus = 0;

@@ -114,13 +114,15 @@ TEST(Query, CsvRowsQuoteAndDecodeNamesAndListSilentServers)
     LoopbackServer quoted(named("^1Big, \"Bad\"^7 one", "q3dm1"));
     LoopbackServer latin(named("Caf\xE9^2 server", "dm,2"));
     LoopbackServer silent;
-    const CliResult r = runCli({"--csv", "--game", "Q3", "--timeout", "200", "--retries", "0", quoted.address(),
-                                latin.address(), silent.address()});
+    const CliResult r = runCli({"--csv", "--game", "Q3", "--timeout", "200", "--retries", "0",
+                                quoted.address(), latin.address(), silent.address()});
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     const QList<QByteArray> lines = r.out.split('\n');
     ASSERT_GE(lines.size(), 4) << r.out.toStdString();
     EXPECT_EQ(lines[0], "address,ping,players,maxplayers,map,gametype,hostname,answered\r");
-    const auto fieldsAfterPing = [](const QByteArray &line) { return line.mid(line.indexOf(',', line.indexOf(',') + 1)); };
+    const auto fieldsAfterPing = [](const QByteArray &line) {
+        return line.mid(line.indexOf(',', line.indexOf(',') + 1));
+    };
     EXPECT_TRUE(lines[1].startsWith(quoted.address().toLatin1() + ','));
     EXPECT_EQ(fieldsAfterPing(lines[1]), ",1,8,q3dm1,Q3,\"Big, \"\"Bad\"\" one\",1\r");
     EXPECT_EQ(fieldsAfterPing(lines[2]), ",1,8,\"dm,2\",Q3,Caf\xC3\xA9 server,1\r");

@@ -280,7 +280,9 @@ TEST(MasterLoopback, Quake3WholeListIsNotAskedAgainWithoutConfirming)
 {
     FakePeer master;
     int requests = 0;
-    master.respond = [&requests](const QByteArray &req) { return quake3MasterLosingOnce(req, &requests, -1); };
+    master.respond = [&requests](const QByteArray &req) {
+        return quake3MasterLosingOnce(req, &requests, -1);
+    };
     Client client;
     client.start("idmaster-127.0.0.1:" + QByteArray::number(master.port()) + "-68", loopbackOptions());
     EXPECT_EQ(client.waitForEnd(), MasterListQuery::Outcome::Complete);
