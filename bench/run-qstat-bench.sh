@@ -56,14 +56,14 @@ stop_farm() {
 measure() { # servers answered
   local t="$WORK/time.txt"
   WALL=$(awk -F': ' '/Elapsed \(wall/ {n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s}' "$t")
-  CPU=$(awk -F': ' '/User time/ {u = $2} /System time/ {s = $2} END {printf "%.3f", u + s}' "$t")
+  CPU=$(awk '{printf "%.3f", $1 + $2}' "$WORK/cpu.txt")
   RSS=$(awk -F': ' '/Maximum resident/ {printf "%.1f", $2 / 1024}' "$t")
   ANSWERED=$2
   SERVERS=$1
 }
 row() { # label
   awk -v l="$1" -v s="$SERVERS" -v a="$ANSWERED" -v w="$WALL" -v c="$CPU" -v r="$RSS" \
-    'BEGIN { printf "| %s | %d | %.2f | %.2f | %s | %s | %d (%.2f %%) |\n", l, s, w, c,
+    'BEGIN { printf "| %s | %d | %.2f | %.3f | %s | %s | %d (%.2f %%) |\n", l, s, w, c,
              a ? sprintf("%.1f", c * 1e6 / a) : "-", r, a, 100 * a / s }'
 }
 ratio() { # label: vantix figures over qstat's
@@ -77,19 +77,25 @@ ratio() { # label: vantix figures over qstat's
 qstat_answered() { awk -F, 'index($3, "farm " $2 " ") == 1 {n++} END {print n + 0}' "$WORK/out.txt"; }
 vantix_answered() { awk -F, 'NR > 1 && index($7, "farm " $1 " ") == 1 {n++} END {print n + 0}' "$WORK/out.txt"; }
 
+# One tool on CPU 1 under GNU time (wall, peak RSS); the shell's own timing of
+# it gives the CPU time to the millisecond (GNU time counts in 10 ms steps).
+timed() { # command...
+  local TIMEFORMAT='%3U %3S'
+  { time /usr/bin/time -v -o "$WORK/time.txt" taskset -c 1 "$@" >"$WORK/out.txt" 2>"$WORK/err.txt" || true; } \
+    2>"$WORK/cpu.txt"
+}
+
 QFAST=(-maxsim 1000 -sendinterval 0 -retry 3 -interval 0.2 -timeout 600)
 pair() { # label servers qstat-type vantix-game -- farm options
   local label=$1 servers=$2 qtype=$3 game=$4; shift 5
   start_farm "$@"
-  /usr/bin/time -v -o "$WORK/time.txt" taskset -c 1 quakestat -raw , -nh -default "$qtype" "${QFAST[@]}" \
-    -f "$WORK/list.txt" >"$WORK/out.txt" 2>"$WORK/err.txt" || true
+  timed quakestat -raw , -nh -default "$qtype" "${QFAST[@]}" -f "$WORK/list.txt"
   stop_farm
   measure "$servers" "$(qstat_answered)"
   row "qstat fast: $label"
   QWALL=$WALL QCPU=$CPU QRSS=$RSS QANS=$ANSWERED
   start_farm "$@"
-  /usr/bin/time -v -o "$WORK/time.txt" taskset -c 1 "$QUERY" --quiet --csv --game "$game" --rate "$RATE" \
-    --file "$WORK/list.txt" >"$WORK/out.txt" 2>"$WORK/err.txt" || true
+  timed "$QUERY" --quiet --csv --game "$game" --rate "$RATE" --file "$WORK/list.txt"
   stop_farm
   measure "$servers" "$(vantix_answered)"
   row "vantix4-query --rate $RATE: $label"
@@ -100,15 +106,13 @@ master_pair() { # label loss -- farm options
   local label=$1 loss=$2; shift 3
   start_farm --addrs 10000 --ports "$Q3_PORT" --q3master "$MASTER_PORT" --loss "$loss" "$@"
   rm -f "$WORK/q3m.txt"
-  /usr/bin/time -v -o "$WORK/time.txt" taskset -c 1 quakestat -q3m,outfile "127.0.0.1:$MASTER_PORT,$WORK/q3m.txt" \
-    -raw , >"$WORK/out.txt" 2>&1 || true
+  timed quakestat -q3m,outfile "127.0.0.1:$MASTER_PORT,$WORK/q3m.txt" -raw ,
   stop_farm
   measure 10000 "$(sort -u "$WORK/q3m.txt" 2>/dev/null | grep -c '^q3s ' || true)"
   row "qstat -q3m,outfile: $label"
   QWALL=$WALL QCPU=$CPU QRSS=$RSS QANS=$ANSWERED
   start_farm --addrs 10000 --ports "$Q3_PORT" --q3master "$MASTER_PORT" --loss "$loss" "$@"
-  /usr/bin/time -v -o "$WORK/time.txt" taskset -c 1 "$QUERY" --quiet --master Q3 "127.0.0.1:$MASTER_PORT" --list-only \
-    >"$WORK/out.txt" 2>"$WORK/err.txt" || true
+  timed "$QUERY" --quiet --master Q3 "127.0.0.1:$MASTER_PORT" --list-only
   stop_farm
   measure 10000 "$(sort -u "$WORK/out.txt" | grep -c '^127\.' || true)"
   row "vantix4-query --master Q3 --list-only: $label"
@@ -144,6 +148,5 @@ master)
 esac; done
 
 echo
-echo "CPU times come from GNU time in steps of 10 ms: the figures of the 1,000-server runs are coarse."
 echo "Ratios (vantix4-query / qstat; below 1 is better, except answered):"
 cat "$WORK/ratios.md"
