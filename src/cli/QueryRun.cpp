@@ -11,12 +11,17 @@ namespace vantix {
 
 namespace {
 
+// With the settings' sender the queue is kept short and topped up often.
 constexpr int kTickMs = 1;
+// With --rate the datagrams go out in small bursts (at most kBurstSeconds'
+// worth): replies then come back in bursts too, and each wake-up handles
+// many, which costs far less per reply than a wake-up for each.
+constexpr int kOwnRateTickMs = 5;
 // With the settings' sender, only this many datagrams wait in its queue, so
 // that a server's try is timed from when it really leaves.
 constexpr int kFeedDepth = 2;
 // Bursts after a late tick stay within this share of a second.
-constexpr double kBurstSeconds = 0.005;
+constexpr double kBurstSeconds = 0.010;
 constexpr qint64 kMinRetryNs = 20'000'000;
 constexpr qint64 kFirstRetryNs = 500'000'000;
 constexpr qint64 kMaxLingerNs = 300'000'000;
@@ -67,7 +72,7 @@ QueryRun::QueryRun(const QueryOptions &options, Settings settings, const GameCat
     m_engine->setConsumer(this);
     m_engine->setParserLoad(nullptr);
 
-    m_ticker.setInterval(kTickMs);
+    m_ticker.setInterval(m_ownRate ? kOwnRateTickMs : kTickMs);
     m_ticker.setTimerType(Qt::PreciseTimer);
     connect(&m_ticker, &QTimer::timeout, this, &QueryRun::tick);
 }

@@ -7,7 +7,6 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QUdpSocket>
 
@@ -260,19 +259,25 @@ void TgameUDP1::sendRcon(const QByteArray &host, int port, const QByteArray &dat
 void TgameUDP1::readPending(Socket index)
 {
     QUdpSocket *socket = m_sockets[size_t(index)];
-    while (socket->hasPendingDatagrams()) {
+    // The size asked first also says whether a datagram waits: one look and
+    // one read per datagram (hasPendingDatagrams + receiveDatagram cost three calls).
+    for (qint64 size = socket->pendingDatagramSize(); size >= 0; size = socket->pendingDatagramSize()) {
         // The round trip includes our own delay in getting here, which is
         // what tells ARMS that the machine is overloaded.
         const qint64 now = nowNs();
-        const QNetworkDatagram datagram = socket->receiveDatagram();
-        if (!datagram.isValid())
+        QByteArray data(size, Qt::Uninitialized);
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 read = socket->readDatagram(data.data(), size, &sender, &senderPort);
+        if (read < 0)
             break;
+        data.truncate(read);
         ++m_packetsReceived;
-        m_bytesReceived += datagram.data().size();
+        m_bytesReceived += data.size();
         auto packet = std::make_unique<Tpacket>();
-        packet->data = datagram.data();
-        packet->ip = dottedOf(datagram.senderAddress());
-        packet->port = datagram.senderPort();
+        packet->data = std::move(data);
+        packet->ip = dottedOf(sender);
+        packet->port = senderPort;
         packet->ping = m_pingCache.take(packet->ip.bytes(), packet->port, now);
         packet->time = arrivalTime(now);
 
