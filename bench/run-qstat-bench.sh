@@ -1,33 +1,36 @@
 #!/usr/bin/env bash
-# vantix4-query against qstat on the same simulated servers (udp-farm), in one run.
+# vantix4-query against qstat on the same simulated servers, in one run.
 #
-# usage: bench/run-qstat-bench.sh [FARM_SOURCE]
-#   FARM_SOURCE  udp-farm.c (default: $UDP_FARM_SOURCE, else ../shared/tools/udp-farm.c
-#                relative to the repository); the benchmark is skipped when it is absent.
-# env:   VANTIX_QUERY  the vantix4-query binary (default: build/vantix4-query)
+# usage: bench/run-qstat-bench.sh
+# env:   BUILD_DIR     the build folder (default: build in the repository)
+#        FARM          the simulated-server farm (default: $BUILD_DIR/bench/vantix-farm)
+#        VANTIX_QUERY  the vantix4-query binary (default: $BUILD_DIR/vantix4-query)
 #        RATE          --rate given to vantix4-query (default 10000)
 #        BENCH_GROUPS  which runs (default "q3 a2s master"; "big" adds 100,000 Quake 3 servers)
+#        Q3_PORT, SQ_PORT, MASTER_PORT  farm ports (default 27960, 27015, 27950); they must be free
 #        KEEP=1        keep the work folder (outputs, time -v reports, farm logs)
-# needs: gcc, qstat (quakestat), GNU time (/usr/bin/time), taskset. Loopback only; the farm
+# needs: qstat (quakestat), GNU time (/usr/bin/time), taskset. Loopback only; the farm
 #        runs on CPU 0 and the tools on CPU 1; every farm is stopped by its PID.
 # A server counts as answered only when the printed host name is the farm's name for
 # that very address ("farm <ip>:<port> p<K>").
 set -euo pipefail
 REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-SRC="${1:-${UDP_FARM_SOURCE:-$REPO/../shared/tools/udp-farm.c}}"
-QUERY="${VANTIX_QUERY:-$REPO/build/vantix4-query}"
+BUILD_DIR="${BUILD_DIR:-$REPO/build}"
+FARM="${FARM:-$BUILD_DIR/bench/vantix-farm}"
+QUERY="${VANTIX_QUERY:-$BUILD_DIR/vantix4-query}"
 RATE="${RATE:-10000}"
-if [ ! -f "$SRC" ]; then echo "udp-farm.c not found at $SRC: benchmark skipped" >&2; exit 0; fi
-for tool in gcc quakestat taskset; do
+Q3_PORT="${Q3_PORT:-27960}"
+SQ_PORT="${SQ_PORT:-27015}"
+MASTER_PORT="${MASTER_PORT:-27950}"
+for tool in quakestat taskset; do
   command -v "$tool" >/dev/null || { echo "$tool not installed: benchmark skipped" >&2; exit 0; }
 done
 [ -x /usr/bin/time ] || { echo "GNU time (/usr/bin/time) not installed: benchmark skipped" >&2; exit 0; }
+[ -x "$FARM" ] || { echo "$FARM not built (target vantix-farm): benchmark skipped" >&2; exit 0; }
 [ -x "$QUERY" ] || { echo "$QUERY not built: benchmark skipped" >&2; exit 0; }
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/qstat-bench.XXXXXX")"
-FARM="$WORK/udp-farm"
 FARM_PID=""
-gcc -O2 -o "$FARM" "$SRC"
 cleanup() {
   if [ -n "$FARM_PID" ]; then kill "$FARM_PID" 2>/dev/null || true; wait "$FARM_PID" 2>/dev/null || true; fi
   if [ "${KEEP:-0}" = 1 ]; then echo "work folder: $WORK" >&2; else rm -rf "$WORK"; fi
@@ -36,9 +39,14 @@ trap cleanup EXIT
 
 start_farm() { # farm options...
   : >"$WORK/farm.log"
+  rm -f "$WORK/list.txt"
   taskset -c 0 "$FARM" --ttl 900 --list "$WORK/list.txt" "$@" 2>"$WORK/farm.log" &
   FARM_PID=$!
   for _ in $(seq 100); do grep -q servers "$WORK/farm.log" 2>/dev/null && break; sleep 0.1; done
+  # A port already taken would send both tools to some other program's servers.
+  if ! kill -0 "$FARM_PID" 2>/dev/null || [ ! -s "$WORK/list.txt" ]; then
+    echo "the farm did not start ($*):" >&2; cat "$WORK/farm.log" >&2; exit 1
+  fi
 }
 stop_farm() {
   kill "$FARM_PID" 2>/dev/null || true; wait "$FARM_PID" 2>/dev/null || true; FARM_PID=""
@@ -48,39 +56,46 @@ stop_farm() {
 measure() { # servers answered
   local t="$WORK/time.txt"
   WALL=$(awk -F': ' '/Elapsed \(wall/ {n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s}' "$t")
-  CPU=$(awk -F': ' '/User time/ {u = $2} /System time/ {s = $2} END {printf "%.3f", u + s}' "$t")
+  CPU=$(awk '{printf "%.3f", $1 + $2}' "$WORK/cpu.txt")
   RSS=$(awk -F': ' '/Maximum resident/ {printf "%.1f", $2 / 1024}' "$t")
   ANSWERED=$2
   SERVERS=$1
 }
 row() { # label
   awk -v l="$1" -v s="$SERVERS" -v a="$ANSWERED" -v w="$WALL" -v c="$CPU" -v r="$RSS" \
-    'BEGIN { printf "| %s | %d | %.2f | %.2f | %s | %s | %d (%.2f %%) |\n", l, s, w, c,
+    'BEGIN { printf "| %s | %d | %.2f | %.3f | %s | %s | %d (%.2f %%) |\n", l, s, w, c,
              a ? sprintf("%.1f", c * 1e6 / a) : "-", r, a, 100 * a / s }'
 }
 ratio() { # label: vantix figures over qstat's
   awk -v l="$1" -v w1="$QWALL" -v c1="$QCPU" -v r1="$QRSS" -v a1="$QANS" -v w2="$WALL" -v c2="$CPU" -v r2="$RSS" -v a2="$ANSWERED" \
-    'BEGIN { pr = (a1 && a2) ? sprintf("%.2f", (c2 / a2) / (c1 / a1)) : "-";
-             printf "| %s | %.2f | %.2f | %s | %.2f | %+d |\n", l, w2 / w1, c2 / c1, pr, r2 / r1, a2 - a1 }' >>"$WORK/ratios.md"
+    'BEGIN { pr = (a1 && a2 && c1 > 0) ? sprintf("%.2f", (c2 / a2) / (c1 / a1)) : "-";
+             cr = c1 > 0 ? sprintf("%.2f", c2 / c1) : "-";
+             printf "| %s | %.2f | %s | %s | %.2f | %+d |\n", l, w2 / w1, cr, pr, r2 / r1, a2 - a1 }' >>"$WORK/ratios.md"
 }
 
 # index(), not a regular expression made of each line: that is slow on 100,000 lines.
 qstat_answered() { awk -F, 'index($3, "farm " $2 " ") == 1 {n++} END {print n + 0}' "$WORK/out.txt"; }
 vantix_answered() { awk -F, 'NR > 1 && index($7, "farm " $1 " ") == 1 {n++} END {print n + 0}' "$WORK/out.txt"; }
 
+# One tool on CPU 1 under GNU time (wall, peak RSS); the shell's own timing of
+# it gives the CPU time to the millisecond (GNU time counts in 10 ms steps).
+timed() { # command...
+  local TIMEFORMAT='%3U %3S'
+  { time /usr/bin/time -v -o "$WORK/time.txt" taskset -c 1 "$@" >"$WORK/out.txt" 2>"$WORK/err.txt" || true; } \
+    2>"$WORK/cpu.txt"
+}
+
 QFAST=(-maxsim 1000 -sendinterval 0 -retry 3 -interval 0.2 -timeout 600)
 pair() { # label servers qstat-type vantix-game -- farm options
   local label=$1 servers=$2 qtype=$3 game=$4; shift 5
   start_farm "$@"
-  /usr/bin/time -v -o "$WORK/time.txt" taskset -c 1 quakestat -raw , -nh -default "$qtype" "${QFAST[@]}" \
-    -f "$WORK/list.txt" >"$WORK/out.txt" 2>"$WORK/err.txt" || true
+  timed quakestat -raw , -nh -default "$qtype" "${QFAST[@]}" -f "$WORK/list.txt"
   stop_farm
   measure "$servers" "$(qstat_answered)"
   row "qstat fast: $label"
   QWALL=$WALL QCPU=$CPU QRSS=$RSS QANS=$ANSWERED
   start_farm "$@"
-  /usr/bin/time -v -o "$WORK/time.txt" taskset -c 1 "$QUERY" --quiet --csv --game "$game" --rate "$RATE" \
-    --file "$WORK/list.txt" >"$WORK/out.txt" 2>"$WORK/err.txt" || true
+  timed "$QUERY" --quiet --csv --game "$game" --rate "$RATE" --file "$WORK/list.txt"
   stop_farm
   measure "$servers" "$(vantix_answered)"
   row "vantix4-query --rate $RATE: $label"
@@ -89,17 +104,15 @@ pair() { # label servers qstat-type vantix-game -- farm options
 
 master_pair() { # label loss -- farm options
   local label=$1 loss=$2; shift 3
-  start_farm --addrs 10000 --ports 27960 --q3master 27950 --loss "$loss" "$@"
+  start_farm --addrs 10000 --ports "$Q3_PORT" --q3master "$MASTER_PORT" --loss "$loss" "$@"
   rm -f "$WORK/q3m.txt"
-  /usr/bin/time -v -o "$WORK/time.txt" taskset -c 1 quakestat -q3m,outfile "127.0.0.1:27950,$WORK/q3m.txt" \
-    -raw , >"$WORK/out.txt" 2>&1 || true
+  timed quakestat -q3m,outfile "127.0.0.1:$MASTER_PORT,$WORK/q3m.txt" -raw ,
   stop_farm
   measure 10000 "$(sort -u "$WORK/q3m.txt" 2>/dev/null | grep -c '^q3s ' || true)"
   row "qstat -q3m,outfile: $label"
   QWALL=$WALL QCPU=$CPU QRSS=$RSS QANS=$ANSWERED
-  start_farm --addrs 10000 --ports 27960 --q3master 27950 --loss "$loss" "$@"
-  /usr/bin/time -v -o "$WORK/time.txt" taskset -c 1 "$QUERY" --quiet --master Q3 127.0.0.1:27950 --list-only \
-    >"$WORK/out.txt" 2>"$WORK/err.txt" || true
+  start_farm --addrs 10000 --ports "$Q3_PORT" --q3master "$MASTER_PORT" --loss "$loss" "$@"
+  timed "$QUERY" --quiet --master Q3 "127.0.0.1:$MASTER_PORT" --list-only
   stop_farm
   measure 10000 "$(sort -u "$WORK/out.txt" | grep -c '^127\.' || true)"
   row "vantix4-query --master Q3 --list-only: $label"
@@ -111,20 +124,26 @@ echo "|---|---|---|---|---|---|---|"
 echo "| work | wall ratio | CPU ratio | CPU/reply ratio | RSS ratio | answered difference |" >"$WORK/ratios.md"
 echo "|---|---|---|---|---|---|" >>"$WORK/ratios.md"
 
+Q3=(--ports "$Q3_PORT")
+SQ=(--ports "$SQ_PORT" --a2s-challenge 100)
 for group in ${BENCH_GROUPS:-q3 a2s master}; do case "$group" in
 q3)
-  pair "1,000 Quake 3" 1000 q3s Q3 -- --addrs 1000 --ports 27960
-  pair "10,000 Quake 3" 10000 q3s Q3 -- --addrs 10000 --ports 27960
-  pair "10,000 Quake 3, 5 % loss" 10000 q3s Q3 -- --addrs 10000 --ports 27960 --loss 5
-  pair "10,000 Quake 3, replies 50-70 ms late" 10000 q3s Q3 -- --addrs 10000 --ports 27960 --delay 50 --jitter 20 ;;
+  pair "1,000 Quake 3" 1000 q3s Q3 -- --addrs 1000 "${Q3[@]}"
+  pair "1,000 Quake 3, 5 % loss" 1000 q3s Q3 -- --addrs 1000 "${Q3[@]}" --loss 5
+  pair "10,000 Quake 3" 10000 q3s Q3 -- --addrs 10000 "${Q3[@]}"
+  pair "10,000 Quake 3, 5 % loss" 10000 q3s Q3 -- --addrs 10000 "${Q3[@]}" --loss 5
+  pair "10,000 Quake 3, replies 50-70 ms late" 10000 q3s Q3 -- --addrs 10000 "${Q3[@]}" --delay 50 --jitter 20 ;;
 a2s)
-  pair "1,000 Source, info challenge" 1000 a2s SQ -- --addrs 1000 --ports 27015 --a2s-challenge 100
-  pair "1,000 Source, info challenge, 5 % loss" 1000 a2s SQ -- --addrs 1000 --ports 27015 --a2s-challenge 100 --loss 5 ;;
+  pair "1,000 Source, info challenge" 1000 a2s SQ -- --addrs 1000 "${SQ[@]}"
+  pair "1,000 Source, info challenge, 5 % loss" 1000 a2s SQ -- --addrs 1000 "${SQ[@]}" --loss 5
+  pair "1,000 Source, info challenge, replies 50-70 ms late" 1000 a2s SQ -- --addrs 1000 "${SQ[@]}" --delay 50 --jitter 20 ;;
 big)
-  pair "100,000 Quake 3" 100000 q3s Q3 -- --addrs 100000 --ports 27960 ;;
+  pair "100,000 Quake 3" 100000 q3s Q3 -- --addrs 100000 "${Q3[@]}"
+  pair "100,000 Quake 3, 5 % loss" 100000 q3s Q3 -- --addrs 100000 "${Q3[@]}" --loss 5 ;;
 master)
   master_pair "10,000 listed, EOT in the last datagram only" 0 --
-  master_pair "10,000 listed, EOT in the last datagram only, 5 % loss" 5 -- ;;
+  master_pair "10,000 listed, EOT in the last datagram only, 5 % loss" 5 --
+  master_pair "10,000 listed, EOT in every datagram" 0 -- --eot-every ;;
 *) echo "unknown group $group" >&2; exit 2 ;;
 esac; done
 

@@ -5,27 +5,26 @@
 
 #include <QHash>
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace vantix {
 
 // The record sink of vantix4-query: one slot per server asked, filled by the
-// parser threads. Thread-safe (one lock; a slot's record is replaced and read
-// only under it). Replies from servers nobody asked are dropped.
+// parser threads. Thread-safe (one lock; a slot is changed and read only
+// under it). Replies from servers nobody asked are dropped.
+//
+// A slot is small: the address, and once the server answered, either the
+// whole record (details kept: JSON output, or a filter that may look again
+// when rules come later) or only what a table or CSV row shows, so that a
+// list of 100,000 servers stays small.
 class CollectingSink final : public RecordSink
 {
 public:
-    struct Result
-    {
-        Tserverdata record; // replytime 0 when it never answered
-        bool passes = true;
-    };
-
-    // Without details only what a table or CSV row shows is kept (players
-    // and rules are let go as they come), so that a list of 100,000 servers
-    // stays small.
     explicit CollectingSink(bool keepDetails = true) : m_keepDetails(keepDetails) {}
+    // Set before the first reply.
     void setKeepDetails(bool keep) { m_keepDetails = keep; }
 
     // A server to collect; returns its slot. Port 0 takes a reply from any
@@ -34,11 +33,17 @@ public:
     int targetCount() const;
     int answeredCount() const { return m_answered.load(); }
     bool answered(int slot) const;
+    QByteArray ipOf(int slot) const;
+    int portOf(int slot) const;
     // Round-trip samples (ms) of list replies: smoothed mean and deviation
     // (0 until the first sample).
     void roundTrip(double *mean, double *deviation) const;
-    // Moves the results out, in target order.
-    std::vector<Result> takeResults();
+
+    // Every slot in target order: its record (replytime 0 when it never
+    // answered; without details only the fields a table or CSV row shows are
+    // set) and whether it passed the filter (false when it never answered).
+    // The record is valid during the call only.
+    void forEachResult(const std::function<void(const Tserverdata &record, bool passes)> &visit) const;
 
     void updateServerList(ServerPtr record, PacketSource source, bool passesFilter) override;
     void updateServerListSingle(ServerPtr record, bool passesFilter) override;
@@ -49,22 +54,42 @@ public:
     void masterListResult(const Tserverlist &, int) override {}
 
 private:
+    // What a row shows of a server that answered, when details are not kept.
+    struct Shown
+    {
+        double replytime = 0;
+        qint32 ping = 0;
+        qint32 actplayers = -1;
+        qint32 maxplayers = -1;
+        quint32 textAt = 0; // hostname, map, gametype back to back in m_texts
+        quint8 hostnameSize = 0;
+        quint8 mapSize = 0;
+        quint8 gametypeSize = 0;
+    };
     struct Slot
     {
-        QByteArray ip;
-        int port = 0;
-        ServerPtr record;
-        bool passes = true;
+        ShortString<15> ip;
+        quint16 port = 0;
+        bool passes = false;
+        qint32 shown = -1; // index in m_shown, or -1
+        ServerPtr record;  // details kept: the whole record once answered
+        bool answered() const { return record != nullptr || shown >= 0; }
     };
 
     // Under m_lock.
-    Slot *find(const QByteArray &ip, int port);
+    Slot *find(QByteArrayView ip, int port);
     void place(ServerPtr record, bool passesFilter);
+    void keepShown(Slot &slot, const Tserverdata &record);
+    // The record a slot stands for, built into *scratch when only shown fields are kept.
+    const Tserverdata &recordOf(const Slot &slot, Tserverdata *scratch) const;
     void sample(int ping);
 
     mutable std::mutex m_lock;
     std::vector<Slot> m_slots;
-    QHash<QByteArray, int> m_index; // "ip:port" -> slot
+    QHash<quint64, qint32> m_index;     // dotted IPv4 and port -> slot
+    QHash<QByteArray, qint32> m_byName; // "name:port" of anything else (unresolved names)
+    std::vector<Shown> m_shown;
+    std::string m_texts;
     std::atomic<int> m_answered{0};
     bool m_keepDetails = true;
     double m_rttMean = 0;

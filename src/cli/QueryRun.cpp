@@ -11,12 +11,17 @@ namespace vantix {
 
 namespace {
 
+// With the settings' sender the queue is kept short and topped up often.
 constexpr int kTickMs = 1;
+// With --rate the datagrams go out in small bursts (at most kBurstSeconds'
+// worth): replies then come back in bursts too, and each wake-up handles
+// many, which costs far less per reply than a wake-up for each.
+constexpr int kOwnRateTickMs = 5;
 // With the settings' sender, only this many datagrams wait in its queue, so
 // that a server's try is timed from when it really leaves.
 constexpr int kFeedDepth = 2;
 // Bursts after a late tick stay within this share of a second.
-constexpr double kBurstSeconds = 0.005;
+constexpr double kBurstSeconds = 0.010;
 constexpr qint64 kMinRetryNs = 20'000'000;
 constexpr qint64 kFirstRetryNs = 500'000'000;
 constexpr qint64 kMaxLingerNs = 300'000'000;
@@ -49,19 +54,25 @@ QueryRun::QueryRun(const QueryOptions &options, Settings settings, const GameCat
         config.arms = false;
     }
     m_engine = new TgameUDP1(config, catalog, this);
-    m_sink.setKeepDetails(m_options.style == OutputStyle::Json);
+    // Players and rules are printed only in JSON, and a filter may look at
+    // anything; otherwise they are neither asked for nor kept.
+    const bool details = m_options.style == OutputStyle::Json || !m_settings.filterScript.isEmpty();
+    m_sink.setKeepDetails(details);
+    m_engine->setDetailQueries(details);
 
     ParseContext context;
     TgameUDP1 *engine = m_engine;
     context.country = [engine](const QByteArray &ip) { return engine->geoIp().countryCode(ip); };
     m_pool = std::make_unique<ParserPool>(m_sink, context);
+    // This thread only waits for replies: parsing here costs no hand-off.
+    m_pool->setParseOnCaller(true);
     m_pool->setFilterCompiler(&m_compiler);
     if (!m_settings.filterScript.isEmpty())
         m_pool->setFilter(m_settings.filterName, m_settings.filterScript);
     m_engine->setConsumer(this);
     m_engine->setParserLoad(nullptr);
 
-    m_ticker.setInterval(kTickMs);
+    m_ticker.setInterval(m_ownRate ? kOwnRateTickMs : kTickMs);
     m_ticker.setTimerType(Qt::PreciseTimer);
     connect(&m_ticker, &QTimer::timeout, this, &QueryRun::tick);
 }
@@ -88,11 +99,21 @@ void QueryRun::addServer(const QByteArray &host, int port, const QByteArray &pro
     if (slot < int(m_targets.size()))
         return; // asked twice: queried once
     Target t;
-    t.ip = ip;
-    t.port = port;
-    t.protocols = protocols;
-    t.slot = slot;
-    m_targets.push_back(std::move(t));
+    t.protocols = protocolSet(protocols);
+    m_targets.push_back(t);
+}
+
+quint16 QueryRun::protocolSet(const QByteArray &protocols)
+{
+    const auto it = m_protocolIndex.constFind(protocols);
+    if (it != m_protocolIndex.constEnd())
+        return it.value();
+    if (m_protocolSets.size() > 0xFFFF)
+        return 0; // cannot happen with real game codes; the first list stands in
+    const auto index = quint16(m_protocolSets.size());
+    m_protocolSets.append(protocols);
+    m_protocolIndex.insert(protocols, index);
+    return index;
 }
 
 void QueryRun::addMaster(const QueryAddress &master, const QByteArray &code, const QByteArray &query)
@@ -112,6 +133,9 @@ void QueryRun::addMaster(const QueryAddress &master, const QByteArray &code, con
         m_engine->send(host, port, datagram);
     };
     hooks.addPlaceholders = [this](std::vector<ServerPtr> placeholders) {
+        m_listedCount += int(placeholders.size());
+        if (!m_options.listOnly)
+            return; // they are queried: the sink has them
         for (const ServerPtr &p : placeholders)
             m_listed.append(p->ip.bytes() + ':' + QByteArray::number(p->port));
     };
@@ -122,8 +146,14 @@ void QueryRun::addMaster(const QueryAddress &master, const QByteArray &code, con
     }
     MasterListQuery::Options options;
     options.autoQuery = !m_options.listOnly;
-    // A script waits for us: the list is over soon after its end marker.
-    options.settleMs = 100;
+    // A script waits for us: the list is over soon after its end marker,
+    // and a stream that stops without one has lost its last datagram.
+    options.settleMs = 50;
+    options.idleTimeoutMs = 500;
+    // Every entry: a datagram lost anywhere is found by asking again until
+    // a pass brings nothing new.
+    options.confirmList = true;
+    options.passes = 6;
     m_master = std::make_unique<MasterListQuery>(std::move(request), std::move(hooks), options);
     connect(m_master.get(), &MasterListQuery::finished, this,
             [this](MasterListQuery::Outcome outcome, int) { m_masterOutcome = outcome; });
@@ -172,34 +202,37 @@ bool QueryRun::maySend()
     return !m_options.byteRate || m_byteTokens > 0;
 }
 
-void QueryRun::sendTo(Target &target, qint64 now)
+void QueryRun::sendTo(int index, qint64 now)
 {
+    Target &target = m_targets[size_t(index)];
+    const QByteArray ip = m_sink.ipOf(index);
+    const int port = m_sink.portOf(index);
     const int before = m_engine->bufferoutCount();
-    const QByteArray challenge = target.tries > 0 ? storedChallenge(target) : QByteArray();
+    const QByteArray challenge = target.tries > 0 ? storedChallenge(ip, port) : QByteArray();
     if (!challenge.isEmpty()) {
         // A Source server that gave us its challenge answers the same one for
         // two seconds, which the engine (rightly) does not follow again: the
         // info query goes with the challenge it already has.
         auto packet = std::make_unique<Tpacket>();
         packet->data = kSourceInfoQuery + challenge;
-        packet->ip = target.ip;
-        packet->port = target.port;
+        packet->ip = ip;
+        packet->port = port;
         m_engine->queueAtEnd(std::move(packet));
     } else {
-        m_engine->send_query(target.ip, target.port, true, target.protocols);
+        m_engine->send_query(ip, port, true, m_protocolSets[target.protocols]);
     }
     if (m_ownRate)
         m_tokens -= qMax(1, m_engine->bufferoutCount() - before);
     ++target.tries;
     const qint64 wait =
         target.tries > m_options.retries ? qint64(m_options.timeoutMs) * 1'000'000 : retryDelayNs();
-    m_due.push({now + wait, int(&target - m_targets.data())});
+    m_due.push({now + wait, index});
 }
 
-QByteArray QueryRun::storedChallenge(const Target &target) const
+QByteArray QueryRun::storedChallenge(const QByteArray &ip, int port) const
 {
     // The engine puts a server's stored challenge on a players request.
-    const QByteArray withChallenge = m_engine->applyChallenge(target.ip, target.port, kPlayersRequest);
+    const QByteArray withChallenge = m_engine->applyChallenge(ip, port, kPlayersRequest);
     if (withChallenge.size() != kPlayersRequest.size() + 4 || !withChallenge.startsWith(kPlayersRequest))
         return {};
     return withChallenge.mid(kPlayersRequest.size());
@@ -244,12 +277,12 @@ void QueryRun::tick()
 
     // Tries again first: a server that has been waiting goes before new ones.
     while (!m_due.empty() && m_due.top().at <= now) {
-        Target &t = m_targets[size_t(m_due.top().target)];
-        if (m_sink.answered(t.slot)) {
+        const int index = m_due.top().target;
+        if (m_sink.answered(index)) {
             m_due.pop();
             continue;
         }
-        if (t.tries > m_options.retries) {
+        if (m_targets[size_t(index)].tries > m_options.retries) {
             m_due.pop();
             ++m_givenUp;
             continue;
@@ -257,10 +290,10 @@ void QueryRun::tick()
         if (!maySend())
             break;
         m_due.pop();
-        sendTo(t, now);
+        sendTo(index, now);
     }
     while (m_nextFresh < m_targets.size() && maySend())
-        sendTo(m_targets[m_nextFresh++], now);
+        sendTo(int(m_nextFresh++), now);
 
     if (m_settings.progress && now - m_lastProgress >= kProgressNs) {
         m_lastProgress = now;
@@ -292,7 +325,7 @@ void QueryRun::showProgress(bool last)
                              .arg(m_targets.size())
                              .arg(m_sink.answeredCount())
                              .arg(m_master && m_masterOutcome == MasterListQuery::Outcome::Running
-                                      ? QStringLiteral(", master list: %1").arg(m_listed.size())
+                                      ? QStringLiteral(", master list: %1").arg(m_listedCount)
                                       : QString());
     std::fputs(line.toLocal8Bit().constData(), stderr);
     if (last)

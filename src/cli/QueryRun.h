@@ -9,6 +9,7 @@
 #include "masters/MasterListQuery.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -52,8 +53,9 @@ public:
     // Runs until every server answered or was given up; returns the exit status.
     int exec();
 
-    std::vector<CollectingSink::Result> takeResults() { return m_sink.takeResults(); }
-    // Addresses a master listed, in list order ("ip:port").
+    // The servers and what they answered, in the order they were added.
+    const CollectingSink &results() const { return m_sink; }
+    // Addresses a master listed, in list order ("ip:port"); kept only when listing only.
     const QList<QByteArray> &listed() const { return m_listed; }
     bool masterComplete() const { return m_masterOutcome == MasterListQuery::Outcome::Complete; }
 
@@ -61,13 +63,11 @@ signals:
     void finished();
 
 private:
+    // One per sink slot (same index); the address lives in the sink.
     struct Target
     {
-        QByteArray ip;
-        int port = 0;
-        QByteArray protocols;
-        int slot = 0;
-        int tries = 0;
+        quint16 protocols = 0; // index in m_protocolSets
+        quint8 tries = 0;
     };
     struct Due
     {
@@ -79,10 +79,11 @@ private:
     void consume(IdentifiedPacket packet) override;
     void tick();
     bool maySend();
-    void sendTo(Target &target, qint64 now);
+    void sendTo(int index, qint64 now);
     qint64 retryDelayNs() const;
     // The Source challenge the engine holds for this server, or empty.
-    QByteArray storedChallenge(const Target &target) const;
+    QByteArray storedChallenge(const QByteArray &ip, int port) const;
+    quint16 protocolSet(const QByteArray &protocols);
     void showProgress(bool last);
     bool allDone() const;
 
@@ -95,8 +96,12 @@ private:
     std::unique_ptr<MasterListQuery> m_master;
     MasterListQuery::Outcome m_masterOutcome = MasterListQuery::Outcome::Running;
     QList<QByteArray> m_listed;
+    int m_listedCount = 0;
 
     std::vector<Target> m_targets;
+    // The few distinct protocol lists of all targets.
+    QList<QByteArray> m_protocolSets;
+    QHash<QByteArray, quint16> m_protocolIndex;
     size_t m_nextFresh = 0;
     std::priority_queue<Due, std::vector<Due>, std::greater<Due>> m_due;
     int m_givenUp = 0;

@@ -58,6 +58,29 @@ QString plain(const QString &name)
     return out;
 }
 
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (quint8(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// stripQuakeColourCodes on bytes: the same removals, in the same order.
+QByteArray strippedAscii(QByteArrayView bytes)
+{
+    QByteArray s = bytes.toByteArray();
+    if (!s.contains('^'))
+        return s;
+    for (char d = '0'; d <= '9'; ++d) {
+        const char code[2] = {'^', d};
+        for (qsizetype at = s.indexOf(QByteArrayView(code, 2)); at >= 0;
+             at = s.indexOf(QByteArrayView(code, 2)))
+            s.remove(at, 2);
+    }
+    return s;
+}
+
 QString csvField(const QString &value)
 {
     if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) &&
@@ -76,6 +99,31 @@ QString playerName(const QByteArray &bytes, QByteArrayView gametype)
     const bool quoted = ReplyText::encodingFor(gametype) != ReplyText::Encoding::Utf8 && bytes.size() >= 2 &&
                         bytes.startsWith('"') && bytes.endsWith('"');
     return ServerPrinter::text(quoted ? bytes.mid(1, bytes.size() - 2) : bytes, gametype);
+}
+
+// A CSV field of record text: decoded as text() does (colour codes and
+// control characters gone from names, as plain() does), quoted when needed.
+// Plain ASCII, nearly every name, is handled as bytes; QuakeWorld's own
+// character set turns even low bytes into letters, so it is always decoded.
+void appendCsvText(QByteArray &row, QByteArrayView bytes, bool name, QByteArrayView gametype = {})
+{
+    if (!isAscii(bytes) || ReplyText::encodingFor(gametype) == ReplyText::Encoding::QuakeCharset) {
+        const QString decoded = ServerPrinter::text(bytes.toByteArray(), gametype);
+        row += csvField(name ? plain(decoded) : decoded).toUtf8();
+        return;
+    }
+    QByteArray value = name ? strippedAscii(bytes) : bytes.toByteArray();
+    if (name)
+        for (char &c : value)
+            if (quint8(c) < 0x20)
+                c = ' ';
+    if (!value.contains(',') && !value.contains('"') && !value.contains('\n') && !value.contains('\r')) {
+        row += value;
+        return;
+    }
+    row += '"';
+    row += value.replace("\"", "\"\"");
+    row += '"';
 }
 
 } // namespace
@@ -125,77 +173,121 @@ QJsonObject ServerPrinter::toJson(const Tserverdata &s)
 
 QByteArray ServerPrinter::format(const std::vector<const Tserverdata *> &servers) const
 {
+    QByteArray all;
+    write(
+        [&servers](const std::function<void(const Tserverdata &)> &visit) {
+            for (const Tserverdata *s : servers)
+                visit(*s);
+        },
+        [&all](QByteArrayView piece) { all.append(piece); });
+    return all;
+}
+
+void ServerPrinter::write(const Walk &walk, const Output &out) const
+{
     switch (m_style) {
     case OutputStyle::Json:
-        return json(servers);
+        json(walk, out);
+        return;
     case OutputStyle::Csv:
-        return csv(servers);
+        csv(walk, out);
+        return;
     case OutputStyle::Table:
         break;
     }
-    return table(servers);
+    table(walk, out);
 }
 
-QByteArray ServerPrinter::json(const std::vector<const Tserverdata *> &servers)
+void ServerPrinter::json(const Walk &walk, const Output &out)
 {
-    QJsonArray all;
-    for (const Tserverdata *s : servers)
-        all.append(toJson(*s));
-    return QJsonDocument(all).toJson(QJsonDocument::Indented);
+    // The layout of one indented JSON array, written object by object.
+    bool first = true;
+    out("[\n");
+    walk([&](const Tserverdata &s) {
+        const QByteArray object = QJsonDocument(toJson(s)).toJson(QJsonDocument::Indented);
+        QByteArray indented;
+        indented.reserve(object.size() + object.count('\n') * 4 + 2);
+        if (!first)
+            indented += ",\n";
+        first = false;
+        qsizetype from = 0;
+        while (from < object.size()) {
+            qsizetype end = object.indexOf('\n', from);
+            if (end < 0)
+                end = object.size();
+            indented += "    ";
+            indented += QByteArrayView(object).sliced(from, end - from);
+            from = end + 1;
+            if (from < object.size())
+                indented += '\n';
+        }
+        out(indented);
+    });
+    out(first ? "]\n" : "\n]\n");
 }
 
-QByteArray ServerPrinter::csv(const std::vector<const Tserverdata *> &servers)
+void ServerPrinter::csv(const Walk &walk, const Output &out)
 {
-    QString out = QStringLiteral("address,ping,players,maxplayers,map,gametype,hostname,answered\r\n");
-    for (const Tserverdata *s : servers) {
-        const QStringList fields{addressOf(*s),
-                                 QString::number(s->answered() ? s->ping : -1),
-                                 QString::number(s->actplayers),
-                                 QString::number(s->maxplayers),
-                                 text(s->map.bytes()),
-                                 text(s->gametype.bytes()),
-                                 plain(text(s->hostname.bytes(), s->gametype.bytes())),
-                                 s->answered() ? QStringLiteral("1") : QStringLiteral("0")};
-        QStringList quoted;
-        for (const QString &f : fields)
-            quoted.append(csvField(f));
-        out += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-    }
-    return out.toUtf8();
+    out("address,ping,players,maxplayers,map,gametype,hostname,answered\r\n");
+    QByteArray row;
+    walk([&](const Tserverdata &s) {
+        row.clear();
+        row += isAscii(s.ip.view()) ? s.ip.bytes() : s.ip.toString().toUtf8();
+        row += ':';
+        row += QByteArray::number(s.port);
+        row += ',';
+        row += QByteArray::number(s.answered() ? s.ping : -1);
+        row += ',';
+        row += QByteArray::number(s.actplayers);
+        row += ',';
+        row += QByteArray::number(s.maxplayers);
+        row += ',';
+        appendCsvText(row, s.map.view(), false);
+        row += ',';
+        appendCsvText(row, s.gametype.view(), false);
+        row += ',';
+        appendCsvText(row, s.hostname.view(), true, s.gametype.view());
+        row += s.answered() ? ",1\r\n" : ",0\r\n";
+        out(row);
+    });
 }
 
-QByteArray ServerPrinter::table(const std::vector<const Tserverdata *> &servers) const
+void ServerPrinter::table(const Walk &walk, const Output &out) const
 {
     struct Row
     {
         QString address, ping, players, map, name;
     };
-    std::vector<Row> rows;
-    rows.push_back({QStringLiteral("ADDRESS"), QStringLiteral("PING"), QStringLiteral("PLAYERS"),
-                    QStringLiteral("MAP"), QStringLiteral("NAME")});
-    for (const Tserverdata *s : servers) {
+    const auto rowOf = [this](const Tserverdata &s) {
         Row r;
-        r.address = addressOf(*s);
-        r.ping = s->answered() ? QString::number(s->ping) : QStringLiteral("-");
-        r.players = playersOf(*s);
-        r.map = plain(text(s->map.bytes()));
-        const QString name = text(s->hostname.bytes(), s->gametype.bytes());
-        r.name = !s->answered() ? QStringLiteral("(no reply)") : m_ansi ? ansiColoured(name) : plain(name);
-        rows.push_back(std::move(r));
-    }
+        r.address = addressOf(s);
+        r.ping = s.answered() ? QString::number(s.ping) : QStringLiteral("-");
+        r.players = playersOf(s);
+        r.map = plain(text(s.map.bytes()));
+        const QString name = text(s.hostname.bytes(), s.gametype.bytes());
+        r.name = !s.answered() ? QStringLiteral("(no reply)") : m_ansi ? ansiColoured(name) : plain(name);
+        return r;
+    };
+    const Row heading{QStringLiteral("ADDRESS"), QStringLiteral("PING"), QStringLiteral("PLAYERS"),
+                      QStringLiteral("MAP"), QStringLiteral("NAME")};
     qsizetype wa = 0, wp = 0, wl = 0, wm = 0;
-    for (const Row &r : rows) {
+    const auto measure = [&](const Row &r) {
         wa = qMax(wa, r.address.size());
         wp = qMax(wp, r.ping.size());
         wl = qMax(wl, r.players.size());
         wm = qMax(wm, r.map.size());
-    }
-    QString out;
-    for (const Row &r : rows)
-        out += r.address.leftJustified(wa) + QLatin1String("  ") + r.ping.rightJustified(wp) +
-               QLatin1String("  ") + r.players.rightJustified(wl) + QLatin1String("  ") +
-               r.map.leftJustified(wm) + QLatin1String("  ") + r.name + QLatin1Char('\n');
-    return out.toUtf8();
+    };
+    // The widths first, from rows made and let go, so the rows are never all held.
+    measure(heading);
+    walk([&](const Tserverdata &s) { measure(rowOf(s)); });
+    const auto line = [&](const Row &r) {
+        out((r.address.leftJustified(wa) + QLatin1String("  ") + r.ping.rightJustified(wp) +
+             QLatin1String("  ") + r.players.rightJustified(wl) + QLatin1String("  ") +
+             r.map.leftJustified(wm) + QLatin1String("  ") + r.name + QLatin1Char('\n'))
+                .toUtf8());
+    };
+    line(heading);
+    walk([&](const Tserverdata &s) { line(rowOf(s)); });
 }
 
 } // namespace vantix

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <functional>
 #include <vector>
 
 namespace vantix {
@@ -17,6 +18,14 @@ public:
     // ansi: render Quake colour codes as terminal colours (table only).
     ServerPrinter(OutputStyle style, bool ansi) : m_style(style), m_ansi(ansi) {}
 
+    // Calls its argument once for every server to print, in order.
+    using Walk = std::function<void(const std::function<void(const Tserverdata &)> &)>;
+    // Takes each piece of output as it is made.
+    using Output = std::function<void(QByteArrayView)>;
+
+    // Writes the servers piece by piece, so that a long list is never held
+    // twice; a table walks the servers twice (column widths first).
+    void write(const Walk &walk, const Output &out) const;
     QByteArray format(const std::vector<const Tserverdata *> &servers) const;
 
     // The record as JSON with the record's field names; texts that are
@@ -28,9 +37,9 @@ public:
     static QString text(const QByteArray &bytes, QByteArrayView gametype = {});
 
 private:
-    QByteArray table(const std::vector<const Tserverdata *> &servers) const;
-    static QByteArray json(const std::vector<const Tserverdata *> &servers);
-    static QByteArray csv(const std::vector<const Tserverdata *> &servers);
+    void table(const Walk &walk, const Output &out) const;
+    static void json(const Walk &walk, const Output &out);
+    static void csv(const Walk &walk, const Output &out);
 
     OutputStyle m_style;
     bool m_ansi;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 using namespace vantix;
@@ -24,6 +25,28 @@ void writeOut(const QByteArray &bytes)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
 }
+
+// Output in large writes, never all of it in memory at once.
+class OutputBuffer
+{
+public:
+    void add(QByteArrayView piece)
+    {
+        m_bytes.append(piece);
+        if (m_bytes.size() >= kChunk)
+            flush();
+    }
+    void flush()
+    {
+        std::fwrite(m_bytes.constData(), 1, size_t(m_bytes.size()), stdout);
+        std::fflush(stdout);
+        m_bytes.clear();
+    }
+
+private:
+    static constexpr qsizetype kChunk = 1 << 16;
+    QByteArray m_bytes;
+};
 
 void complain(const QString &text)
 {
@@ -45,6 +68,10 @@ int decode(const QueryOptions &options, const ServerPrinter &printer)
 
 int main(int argc, char **argv)
 {
+    // Nothing here needs the GLib main loop, and Qt's own one costs less per
+    // datagram; a user's explicit setting is kept.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vantix4-query"));
 
@@ -86,6 +113,7 @@ int main(int argc, char **argv)
         run.addServer(a.host, a.port, options.game);
 
     if (!options.listFile.isEmpty()) {
+        // Let go before the run: the run keeps its own compact copy.
         QList<QueryAddress> servers;
         QStringList problems;
         if (!QuerySetup::readListFile(options.listFile, &servers, &problems, &error)) {
@@ -120,12 +148,17 @@ int main(int argc, char **argv)
         return run.masterComplete() ? kExitAnswered : kExitMissing;
     }
 
-    std::vector<CollectingSink::Result> results = run.takeResults();
-    std::vector<const Tserverdata *> shown;
     const bool filtered = !options.filterFile.isEmpty();
-    for (const CollectingSink::Result &r : results)
-        if (!filtered || (r.record.answered() && r.passes))
-            shown.push_back(&r.record);
-    writeOut(printer.format(shown));
+    const CollectingSink &results = run.results();
+    OutputBuffer out;
+    printer.write(
+        [&](const std::function<void(const Tserverdata &)> &visit) {
+            results.forEachResult([&](const Tserverdata &record, bool passes) {
+                if (!filtered || passes)
+                    visit(record);
+            });
+        },
+        [&out](QByteArrayView piece) { out.add(piece); });
+    out.flush();
     return status;
 }

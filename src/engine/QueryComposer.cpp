@@ -96,6 +96,8 @@ void QueryComposer::sendRow(const QueryProtocol &row, const QByteArray &address,
 {
     if (queued) {
         for (const QueryDatagram &d : row.sends()) {
+            if (d.detail && !m_detailsWanted)
+                continue;
             auto packet = std::make_unique<Tpacket>();
             packet->data = QByteArray(d.bytes.data(), qsizetype(d.bytes.size()));
             packet->ip = address;
@@ -109,6 +111,8 @@ void QueryComposer::sendRow(const QueryProtocol &row, const QByteArray &address,
     const auto order = row.directSends();
     for (int i = 0; i < row.count; ++i) {
         const QueryDatagram *d = order[std::size_t(i)];
+        if (d->detail && !m_detailsWanted)
+            continue;
         m_sink.sendQueryDirect(address, port, QByteArray(d->bytes.data(), qsizetype(d->bytes.size())));
     }
 }

@@ -30,6 +30,10 @@ public:
     void setCatalog(const GameCatalog *catalog) { m_catalog = catalog; }
     void setSmartQueryDisabled(bool disabled) { m_smartQueryDisabled = disabled; }
     bool smartQueryDisabled() const { return m_smartQueryDisabled; }
+    // Off: only what the server list shows is asked for (no players, rules
+    // or the challenges they need). On by default.
+    void setDetailsWanted(bool wanted) { m_detailsWanted = wanted; }
+    bool detailsWanted() const { return m_detailsWanted; }
     // Protocol list for servers whose port matches no game (empty = probe all).
     void setDefaultQueryType(const QByteArray &list) { m_defaultQueryType = list; }
     const QByteArray &defaultQueryType() const { return m_defaultQueryType; }
@@ -54,6 +58,7 @@ private:
     QuerySink &m_sink;
     const GameCatalog *m_catalog = nullptr;
     bool m_smartQueryDisabled = false;
+    bool m_detailsWanted = true;
     QByteArray m_defaultQueryType;
 };
 

@@ -18,8 +18,8 @@ constexpr std::array kProtocols{
     QueryProtocol{.code = "HL",
                   .datagrams = {{{"\377\377\377\377details"sv, M},
                                  {"\377\377\377\377TSource Engine Query"sv, M},
-                                 {"\377\377\377\377players"sv, E},
-                                 {"\377\377\377\377rules"sv, E}}},
+                                 {"\377\377\377\377players"sv, E, true},
+                                 {"\377\377\377\377rules"sv, E, true}}},
                   .count = 4,
                   // Straight out, the newer info query goes first.
                   .directOrder = {1, 0, 2, 3}},
@@ -28,12 +28,12 @@ constexpr std::array kProtocols{
     // -1, hence the extra "U" datagram.
     QueryProtocol{.code = "SQ",
                   .datagrams = {{{"\377\377\377\377TSource Engine Query"sv, M},
-                                 {"\377\377\377\377W"sv, E},
-                                 {"\377\377\377\377U\377\377\377\377"sv, E}}},
+                                 {"\377\377\377\377W"sv, E, true},
+                                 {"\377\377\377\377U\377\377\377\377"sv, E, true}}},
                   .count = 3},
     // Each gets the stored challenge appended when it leaves.
     QueryProtocol{.code = "SQ_CHALLENGED",
-                  .datagrams = {{{"\377\377\377\377U"sv, E}, {"\377\377\377\377V"sv, E}}},
+                  .datagrams = {{{"\377\377\377\377U"sv, E, true}, {"\377\377\377\377V"sv, E, true}}},
                   .count = 2},
     QueryProtocol{
         .code = "SQ_SINGLE", .datagrams = {{{"\377\377\377\377TSource Engine Query"sv, M}}}, .count = 1},

@@ -15,6 +15,9 @@ struct QueryDatagram
 {
     std::string_view bytes;
     QueuePosition position = QueuePosition::Middle;
+    // Asks for players or rules (or for the challenge they need), not for
+    // what the server list shows.
+    bool detail = false;
 };
 
 // One query protocol: its code and the datagrams it sends, byte for byte.

@@ -2,12 +2,12 @@
 #include "engine/TgameUDP1.h"
 
 #include "engine/ArmsController.h"
+#include "engine/Ipv4Text.h"
 #include "engine/ReceiveClock.h"
 #include "services/DebugLog.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QUdpSocket>
 
@@ -38,11 +38,11 @@ QList<QHostAddress> localIpv4Addresses()
     return out;
 }
 
-QByteArray dottedOf(const QHostAddress &address)
+ShortString<15> dottedOf(const QHostAddress &address)
 {
     bool ok = false;
     const quint32 v4 = address.toIPv4Address(&ok);
-    return (ok ? QHostAddress(v4) : address).toString().toLatin1();
+    return ok ? Ipv4Text::format(v4) : ShortString<15>(address.toString().toLatin1());
 }
 
 } // namespace
@@ -152,6 +152,8 @@ int TgameUDP1::localPort(Socket socket) const
 
 QByteArray TgameUDP1::resolveHost(const QByteArray &name) const
 {
+    if (Ipv4Text::parse(name))
+        return name;
     QHostAddress literal;
     if (literal.setAddress(QString::fromLatin1(name)))
         return name;
@@ -184,7 +186,8 @@ void TgameUDP1::notePendingInfo(const QByteArray &address, int port, const QByte
 {
     // Only the plain info query; one that already carries a challenge is
     // the answer to the challenge, not a new question.
-    if (payload != kInfoQuery && payload != kInfoQuery + '\0')
+    static const QByteArray kInfoQueryEnded = kInfoQuery + '\0';
+    if (payload != kInfoQuery && payload != kInfoQueryEnded)
         return;
     if (m_pendingInfo.size() >= kPendingInfoCapacity) {
         const qint64 now = m_clock.elapsed();
@@ -212,6 +215,8 @@ void TgameUDP1::sendOn(Socket index, const QByteArray &host, int port, const QBy
     QHostAddress target;
     if (address == "255.255.255.255")
         target = QHostAddress(QHostAddress::Broadcast);
+    else if (const auto v4 = Ipv4Text::parse(address))
+        target.setAddress(*v4);
     else if (!target.setAddress(QString::fromLatin1(address))) {
         if (index == MainSocket)
             reportError(-95, QString::fromLatin1(host));
@@ -261,22 +266,28 @@ void TgameUDP1::sendRcon(const QByteArray &host, int port, const QByteArray &dat
 void TgameUDP1::readPending(Socket index)
 {
     QUdpSocket *socket = m_sockets[size_t(index)];
-    while (socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket->receiveDatagram();
-        if (!datagram.isValid())
+    // The size asked first also says whether a datagram waits: one look and
+    // one read per datagram (hasPendingDatagrams + receiveDatagram cost three calls).
+    for (qint64 size = socket->pendingDatagramSize(); size >= 0; size = socket->pendingDatagramSize()) {
+        QByteArray data(size, Qt::Uninitialized);
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 read = socket->readDatagram(data.data(), size, &sender, &senderPort);
+        if (read < 0)
             break;
+        data.truncate(read);
         // The round trip ends when the datagram reached the socket, not when
         // the event loop got round to it, so pings stay true however busy
         // this thread is (an overloaded machine shows in the parser load).
         const qint64 now = ReceiveClock::lastArrivalNs(socket->socketDescriptor(), nowNs());
         ++m_packetsReceived;
-        m_bytesReceived += datagram.data().size();
+        m_bytesReceived += data.size();
         auto packet = std::make_unique<Tpacket>();
-        packet->data = datagram.data();
-        packet->ip = dottedOf(datagram.senderAddress());
-        packet->port = datagram.senderPort();
+        packet->data = std::move(data);
+        packet->ip = dottedOf(sender);
+        packet->port = senderPort;
         packet->ping = m_pingCache.take(packet->ip.bytes(), packet->port, now);
-        packet->time = QDateTime::currentDateTime();
+        packet->time = arrivalTime(now);
 
         if (index == RconSocket) {
             emit rconReply(std::shared_ptr<Tpacket>(std::move(packet)));
@@ -302,6 +313,18 @@ void TgameUDP1::readPending(Socket index)
                                                           : PacketSource::Queued;
         m_parser->identifyPacket(std::move(packet), source);
     }
+}
+
+QDateTime TgameUDP1::arrivalTime(qint64 nowNs)
+{
+    // The local time takes a time-zone lookup; replies arrive in bursts, and
+    // within one millisecond they share the time (it is kept to the ms anyway).
+    const qint64 ms = nowNs / 1'000'000;
+    if (ms != m_arrivalMs || !m_arrival.isValid()) {
+        m_arrival = QDateTime::currentDateTime();
+        m_arrivalMs = ms;
+    }
+    return m_arrival;
 }
 
 void TgameUDP1::storeSourceChallenge(const Tpacket &packet)

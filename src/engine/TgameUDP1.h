@@ -9,6 +9,7 @@
 #include "engine/Tparser1.h"
 #include "engine/UdpEngineConfig.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -87,6 +88,8 @@ public:
     void setShowUdpIn(bool on) { m_parser->setShowUdpIn(on); }
     void setSteamMode(bool on) { m_parser->setSteamMode(on); }
     void setSmartQueryDisabled(bool on) { m_composer.setSmartQueryDisabled(on); }
+    // Off: servers are asked only for what the list shows (see QueryComposer).
+    void setDetailQueries(bool on) { m_composer.setDetailsWanted(on); }
     void setDefaultQueryType(const QByteArray &protocols) { m_composer.setDefaultQueryType(protocols); }
 
     // host (name or dotted address), port (0 = unknown), queued (through
@@ -132,6 +135,8 @@ private:
     void schedulePacer();
     void pace();
     qint64 nowNs() const { return m_clock.nsecsElapsed(); }
+    // Local time of a datagram read at nowNs.
+    QDateTime arrivalTime(qint64 nowNs);
     void notePendingInfo(const QByteArray &address, int port, const QByteArray &payload);
     static bool isChallengeReply(const QByteArray &data);
 
@@ -140,6 +145,8 @@ private:
     Tparser1 *m_parser = nullptr;
     QueryComposer m_composer;
     QElapsedTimer m_clock;
+    QDateTime m_arrival;
+    qint64 m_arrivalMs = -1;
     PingCache m_pingCache;
     ChallengeStore m_challenges;
     RecentPeers m_recentPeers;

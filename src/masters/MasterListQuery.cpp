@@ -4,6 +4,8 @@
 #include "parsing/MasterListParser.h"
 #include "services/DebugLog.h"
 
+#include <algorithm>
+
 namespace vantix {
 
 namespace {
@@ -61,6 +63,7 @@ void MasterListQuery::start()
         m_pagesAsked.insert(kFirstSteamSeed);
     }
     m_attempt = 1;
+    m_pass = 1;
     m_wait = Wait::Reply;
     sendCurrent();
     armReplyTimer();
@@ -76,6 +79,7 @@ void MasterListQuery::stop()
 
 void MasterListQuery::sendCurrent()
 {
+    m_sentClock.start();
     if (m_hooks.send)
         m_hooks.send(m_currentHost, m_currentPort, m_currentDatagram);
 }
@@ -84,7 +88,13 @@ void MasterListQuery::armReplyTimer()
 {
     // Back off: each retry waits twice as long as the one before.
     const int shift = std::min(m_attempt - 1, 8);
-    m_timer.start(std::max(1, m_options.replyTimeoutMs) << shift);
+    int wait = std::max(1, m_options.replyTimeoutMs);
+    if (m_pass > 1 && m_firstReplyMs >= 0) {
+        // The master has shown how soon it answers; one that ignores a
+        // repeated request (flood protection) must not hold the list long.
+        wait = int(std::clamp<qint64>(4 * m_firstReplyMs + m_options.settleMs, 1, wait));
+    }
+    m_timer.start(wait << shift);
 }
 
 void MasterListQuery::onTimeout()
@@ -92,11 +102,7 @@ void MasterListQuery::onTimeout()
     if (!isRunning())
         return;
     if (m_wait == Wait::Stream) {
-        // Doom 3 masters have no end marker: a quiet master is done.
-        if (m_endMarkerSeen || m_kind == ListResultKind::Doom3)
-            finish(Outcome::Complete);
-        else
-            finish(Outcome::NoEndMarker);
+        streamWentQuiet();
         return;
     }
     if (m_attempt < m_options.attempts) {
@@ -109,7 +115,54 @@ void MasterListQuery::onTimeout()
         armReplyTimer();
         return;
     }
+    if (m_pass > 1) {
+        // A repeated request went unanswered: the list stands as it is.
+        finish(m_endMarkerSeen ? Outcome::Complete : Outcome::NoEndMarker);
+        return;
+    }
     finish(m_repeatedPages > 0 ? Outcome::Looping : Outcome::NoAnswer);
+}
+
+void MasterListQuery::streamWentQuiet()
+{
+    // Doom 3 masters have no end marker: a quiet master is done.
+    if (m_kind == ListResultKind::Doom3) {
+        finish(Outcome::Complete);
+        return;
+    }
+    // A pass that brought nothing new shows the list is whole, as far as
+    // this master will tell; one that did may have lost datagrams as well.
+    const bool worthAnother = m_pass < m_options.passes && (m_pass == 1 || m_passAdded > 0);
+    if (m_passEndMarker) {
+        if (m_options.confirmList && worthAnother)
+            nextPass({});
+        else
+            finish(Outcome::Complete);
+        return;
+    }
+    if (worthAnother) {
+        nextPass(
+            QStringLiteral("Master %1 sent no end marker - asking for the list again").arg(masterText()));
+        return;
+    }
+    finish(m_endMarkerSeen ? Outcome::Complete : Outcome::NoEndMarker);
+}
+
+void MasterListQuery::nextPass(const QString &why)
+{
+    if (m_hooks.holdingOff && m_hooks.holdingOff()) {
+        finish(Outcome::Stopped);
+        return;
+    }
+    if (!why.isEmpty())
+        debugLog(LevelNormal, why);
+    ++m_pass;
+    m_passEndMarker = false;
+    m_passAdded = 0;
+    m_attempt = 1;
+    m_wait = Wait::Reply;
+    sendCurrent();
+    armReplyTimer();
 }
 
 bool MasterListQuery::handleDatagram(const QByteArray &type, const Tpacket &packet)
@@ -150,10 +203,12 @@ bool MasterListQuery::handleList(const Tserverlist &list)
         finish(Outcome::Capped);
         return true;
     }
+    if (m_firstReplyMs < 0 && m_sentClock.isValid())
+        m_firstReplyMs = m_sentClock.elapsed();
     if (isPaged(list.kind))
         handlePage(list, m_listed - before);
     else
-        handleStream(list);
+        handleStream(list, m_listed - before);
     return true;
 }
 
@@ -225,13 +280,15 @@ bool MasterListQuery::ingest(const Tserverlist &list)
     return !capped;
 }
 
-void MasterListQuery::handleStream(const Tserverlist &list)
+void MasterListQuery::handleStream(const Tserverlist &list, int added)
 {
     // Newer masters end only their last datagram with "\EOT", older ones end
     // every datagram with it: after the marker, wait a moment for stragglers.
     m_endMarkerSeen = m_endMarkerSeen || list.endOfList;
+    m_passEndMarker = m_passEndMarker || list.endOfList;
+    m_passAdded += added;
     m_wait = Wait::Stream;
-    m_timer.start(m_endMarkerSeen ? m_options.settleMs : m_options.idleTimeoutMs);
+    m_timer.start(m_passEndMarker ? m_options.settleMs : m_options.idleTimeoutMs);
 }
 
 void MasterListQuery::handlePage(const Tserverlist &list, int added)

@@ -5,6 +5,7 @@
 #include "masters/MasterRequest.h"
 #include "parsing/MasterList.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -66,6 +67,16 @@ public:
         int settleMs = 1500;       // after an end marker, in case an older master sends more
         int idleTimeoutMs = 6000;  // a datagram stream with no end marker is over after this
         int maxEntries = kDefaultMaxEntries;
+        // Quake 3-style lists have no datagram numbers, so a lost datagram
+        // shows only as a stream that ends without "\EOT": the whole list is
+        // asked for again, at most this many times in all (duplicates are
+        // listed once). A pass that brings nothing new ends the list.
+        int passes = 2;
+        // Also ask again after the end marker, until a pass brings nothing new
+        // (within passes): a datagram lost from the middle of the list is
+        // found only so. Costs the master one more list; the command-line
+        // tool wants every entry.
+        bool confirmList = false;
         bool autoQuery = true;            // off: debug option "don't auto query"
         bool waitForMasterFinish = false; // "VX_WAITFORMASTERFINISH"
     };
@@ -85,6 +96,8 @@ public:
     bool isRunning() const { return m_started && m_outcome == Outcome::Running; }
     int listed() const { return m_listed; }
     int pagesRequested() const { return m_pagesRequested; }
+    // Times a stream list was asked for (1 when nothing was lost).
+    int passes() const { return m_pass; }
 
     // Sends the request. Call once.
     void start();
@@ -111,7 +124,10 @@ private:
     void onTimeout();
     // Adds the new entries; false when the cap was reached.
     bool ingest(const Tserverlist &list);
-    void handleStream(const Tserverlist &list);
+    void handleStream(const Tserverlist &list, int added);
+    void streamWentQuiet();
+    // Asks for the whole stream list again.
+    void nextPass(const QString &why);
     void handlePage(const Tserverlist &list, int added);
     void logProblems(const Tserverlist &list);
     void finish(Outcome outcome);
@@ -139,6 +155,12 @@ private:
     QByteArray m_currentPage;
     int m_repeatedPages = 0; // copies of a page already followed, while waiting
     bool m_endMarkerSeen = false;
+    // The current pass over a stream list (Quake 3, Doom 3).
+    int m_pass = 0;
+    bool m_passEndMarker = false;
+    int m_passAdded = 0;
+    QElapsedTimer m_sentClock;  // since the latest request
+    qint64 m_firstReplyMs = -1; // request to first datagram, of the first pass
     int m_listed = 0;
     int m_bogus = 0;
     int m_duplicates = 0;

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace vantix {
@@ -64,10 +65,35 @@ int ParserPool::pendingCount() const
     return int(m_pending.size());
 }
 
+void ParserPool::setParseOnCaller(bool on)
+{
+    std::lock_guard lock(m_lock);
+    if (!on)
+        m_callerParser.reset();
+    else if (!m_callerParser)
+        m_callerParser = std::make_unique<TThreadParse>(*this);
+}
+
 void ParserPool::consume(IdentifiedPacket packet)
 {
     if (!packet.packet)
         return;
+    if (TThreadParse *parser = m_callerParser.get()) {
+        std::optional<FilterSource> changed;
+        {
+            std::lock_guard lock(m_lock);
+            if (m_stopping)
+                return;
+            // Compared first: the copy is what costs, and the filter rarely changes.
+            if (!parser->hasFilter(m_filter.name, m_filter.script))
+                changed = m_filter;
+        }
+        if (changed)
+            parser->parseHere(std::move(packet), &changed->name, &changed->script);
+        else
+            parser->parseHere(std::move(packet), nullptr, nullptr);
+        return;
+    }
     reapEnded();
     std::lock_guard lock(m_lock);
     if (m_stopping)

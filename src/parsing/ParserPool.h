@@ -50,6 +50,12 @@ public:
 
     void consume(IdentifiedPacket packet) override;
 
+    // Off (the default): every reply goes to a parser thread. On: consume()
+    // parses on the caller's own thread, with the same steps, filter and sink
+    // calls; for a caller with nothing else to do (the command-line tool),
+    // which then pays no thread hand-off per reply. Set before the first reply.
+    void setParseOnCaller(bool on);
+
     // Threads parsing right now (ARMS slows down from 4 on).
     int busyCount() const { return m_busy.load(); }
     // Threads that exist (busy or idle) and ever created.
@@ -100,6 +106,8 @@ private:
     MasterListDecoder *m_masters = nullptr;
     PlayerMatcher *m_matcher = nullptr;
     bool m_stopping = false;
+    // The parser used when parsing on the caller's thread; it never starts a thread.
+    std::unique_ptr<TThreadParse> m_callerParser;
 
     std::atomic<int> m_busy{0};
     std::atomic<int> m_created{0};

@@ -86,13 +86,7 @@ void TThreadParse::run()
         m_hasJob = false;
         lock.unlock();
 
-        try {
-            updateFilter(filterName, filterScript);
-            parsePacket(std::move(packet));
-        } catch (...) {
-            debugLine(LevelAlert, QStringLiteral("Thread ") + threadIdText() +
-                                      QStringLiteral(" was forced to terminate due to fatal exception"));
-        }
+        parseGuarded(std::move(packet), filterName, filterScript);
 
         lock.lock();
         ParserPool::FilterSource filter;
@@ -107,6 +101,26 @@ void TThreadParse::run()
         m_owner.m_idle.push_back(this);
     }
     m_owner.workerEnded(this);
+}
+
+void TThreadParse::parseHere(IdentifiedPacket packet, const QString *filterName, const QString *filterScript)
+{
+    if (filterName && filterScript)
+        parseGuarded(std::move(packet), *filterName, *filterScript);
+    else
+        parseGuarded(std::move(packet), m_filterName, m_filterScript);
+}
+
+void TThreadParse::parseGuarded(IdentifiedPacket packet, const QString &filterName,
+                                const QString &filterScript)
+{
+    try {
+        updateFilter(filterName, filterScript);
+        parsePacket(std::move(packet));
+    } catch (...) {
+        debugLine(LevelAlert, QStringLiteral("Thread ") + threadIdText() +
+                                  QStringLiteral(" was forced to terminate due to fatal exception"));
+    }
 }
 
 void TThreadParse::updateFilter(const QString &name, const QString &script)

@@ -37,9 +37,19 @@ public:
     // Under the owner's lock: end after the current reply (or now, if idle).
     void requestEnd();
 
+    // For a parser that never starts its thread: parses one reply on the
+    // caller's thread. Null filter texts keep the filter already compiled.
+    void parseHere(IdentifiedPacket packet, const QString *filterName, const QString *filterScript);
+    // Under the owner's lock: whether this filter is the one compiled now.
+    bool hasFilter(const QString &name, const QString &script) const
+    {
+        return name == m_filterName && script == m_filterScript;
+    }
+
 private:
     void run();
     void parsePacket(IdentifiedPacket packet);
+    void parseGuarded(IdentifiedPacket packet, const QString &filterName, const QString &filterScript);
     void updateFilter(const QString &name, const QString &script);
     bool passes(const Tserverdata &server);
     void postUpdate(const ParserRow &row, PacketSource source, ServerPtr record);

@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QNetworkDatagram>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
@@ -97,6 +98,35 @@ TEST(Query, EveryServerAnsweredExitsZero)
     const CliResult r = runCli({"--csv", "--game", "q3", "--rate", "500", a.address(), b.address()});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.count("Peer OA 27960"), 2);
+}
+
+TEST(Query, CsvRowsQuoteAndDecodeNamesAndListSilentServers)
+{
+    // A name with a comma, a quote, colour codes and a Latin-1 byte; a map with a comma.
+    const auto named = [](const QByteArray &name, const QByteArray &map) -> LoopbackServer::Reply {
+        return [name, map](const QByteArray &request) -> QList<QByteArray> {
+            if (!request.startsWith(kGetStatus))
+                return {};
+            return {"\xFF\xFF\xFF\xFFstatusResponse\n\\sv_hostname\\" + name + "\\mapname\\" + map +
+                    "\\sv_maxclients\\8\n0 5 \"a\"\n"};
+        };
+    };
+    LoopbackServer quoted(named("^1Big, \"Bad\"^7 one", "q3dm1"));
+    LoopbackServer latin(named("Caf\xE9^2 server", "dm,2"));
+    LoopbackServer silent;
+    const CliResult r = runCli({"--csv", "--game", "Q3", "--timeout", "200", "--retries", "0",
+                                quoted.address(), latin.address(), silent.address()});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    const QList<QByteArray> lines = r.out.split('\n');
+    ASSERT_GE(lines.size(), 4) << r.out.toStdString();
+    EXPECT_EQ(lines[0], "address,ping,players,maxplayers,map,gametype,hostname,answered\r");
+    const auto fieldsAfterPing = [](const QByteArray &line) {
+        return line.mid(line.indexOf(',', line.indexOf(',') + 1));
+    };
+    EXPECT_TRUE(lines[1].startsWith(quoted.address().toLatin1() + ','));
+    EXPECT_EQ(fieldsAfterPing(lines[1]), ",1,8,q3dm1,Q3,\"Big, \"\"Bad\"\" one\",1\r");
+    EXPECT_EQ(fieldsAfterPing(lines[2]), ",1,8,\"dm,2\",Q3,Caf\xC3\xA9 server,1\r");
+    EXPECT_EQ(lines[3], silent.address().toLatin1() + ",-1,-1,-1,,,,0\r");
 }
 
 TEST(Query, ListFileBadLineIsNamedAndTheRestIsQueried)
@@ -214,7 +244,41 @@ TEST(Query, QuakeThreeMasterListOnlyPrintsEveryEntryOfEveryDatagram)
     const CliResult r = runCli({"--master", "Q3", master.address(), "--list-only"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QByteArray("10.0.0.1:27960\n10.0.0.2:27961\n10.0.0.3:27960\n"));
-    ASSERT_EQ(master.received.size(), 1);
+    // Asked once more to be sure nothing was lost; that pass brought nothing new.
+    ASSERT_EQ(master.received.size(), 2);
+}
+
+TEST(Query, QuakeThreeMasterDatagramLostOnceIsAskedForAgain)
+{
+    // 30 datagrams of 100 entries, only the last with "\EOT"; the first
+    // answer loses the middle one.
+    int requests = 0;
+    LoopbackServer master([&requests](const QByteArray &request) -> QList<QByteArray> {
+        if (!request.startsWith("\xFF\xFF\xFF\xFFgetservers 68"))
+            return {};
+        QList<QByteArray> out;
+        for (int d = 0; d < 30; ++d) {
+            if (requests == 0 && d == 15)
+                continue;
+            QByteArray datagram("\xFF\xFF\xFF\xFFgetserversResponse", 22);
+            for (int i = 0; i < 100; ++i) {
+                const int n = d * 100 + i;
+                datagram += entry(10, 1, quint8(n / 250), quint8(n % 250 + 1), 27960);
+            }
+            if (d == 29)
+                datagram += "\\EOT" + QByteArray(3, '\0');
+            out << datagram;
+        }
+        ++requests;
+        return out;
+    });
+    const CliResult r = runCli({"--master", "Q3", master.address(), "--list-only"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    EXPECT_EQ(lines.size(), 3000);
+    EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()).size(), 3000);
+    EXPECT_TRUE(lines.contains("10.1.6.1:27960")); // entry 1500, first of the lost datagram
+    EXPECT_EQ(master.received.size(), 3);
 }
 
 TEST(Query, MasterListedServersAreQueried)

@@ -113,6 +113,22 @@ TEST(QueryComposer, HalfLifeDirectSendsInfoFirst)
         EXPECT_FALSE(s.queued);
 }
 
+TEST(QueryComposer, WithoutDetailsOnlyWhatTheListShowsIsAskedFor)
+{
+    RecordingSink sink;
+    QueryComposer composer(sink, nullptr);
+    composer.setDetailsWanted(false);
+    composer.perProtocolQuery("10.1.2.3", 27015, true, "HL,SQ,SQ_CHALLENGED,Q3,");
+    EXPECT_EQ(sink.datagrams(), (QList<QByteArray>{kDetails, kInfo, kInfo, kQ3}));
+    sink.sent.clear();
+    composer.perProtocolQuery("10.1.2.3", 27015, false, "hl");
+    EXPECT_EQ(sink.datagrams(), (QList<QByteArray>{kInfo, kDetails}));
+    sink.sent.clear();
+    composer.setDetailsWanted(true);
+    composer.perProtocolQuery("10.1.2.3", 27015, true, "SQ_CHALLENGED");
+    EXPECT_EQ(sink.datagrams(), (QList<QByteArray>{ff("U"), ff("V")}));
+}
+
 TEST(QueryComposer, OnlyCodesFollowedByACommaCountInAList)
 {
     struct Case

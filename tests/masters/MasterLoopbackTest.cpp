@@ -226,8 +226,88 @@ TEST(MasterLoopback, Quake3MasterWithoutEndMarkerTimesOut)
     Client client;
     client.start("idmaster-127.0.0.1:" + QByteArray::number(master.port()) + "-68", loopbackOptions());
     EXPECT_EQ(client.waitForEnd(), MasterListQuery::Outcome::NoEndMarker);
-    EXPECT_EQ(master.requests.size(), 1);
+    // Asked once more in case the last datagram was lost; the same list
+    // again brings nothing new, so it ends there.
+    EXPECT_EQ(master.requests.size(), 2);
     EXPECT_EQ(client.listedAddresses().size(), 254);
+    EXPECT_EQ(client.query->passes(), 2);
+}
+
+// A Quake 3 master of 1,000 servers in datagrams of 112 entries, only the last
+// ending with "\EOT"; on the first request it loses datagram `lost`.
+QList<QByteArray> quake3MasterLosingOnce(const QByteArray &req, int *requests, int lost)
+{
+    if (!req.startsWith(oob4() + "getservers "))
+        return {};
+    QList<QByteArray> out;
+    for (int first = 0, n = 0; first < 1000; first += 112, ++n)
+        if (*requests > 0 || n != lost)
+            out << q3Reply(first, std::min(112, 1000 - first), first + 112 >= 1000);
+    ++*requests;
+    return out;
+}
+
+TEST(MasterLoopback, Quake3DatagramLostFromTheMiddleIsAskedForAgain)
+{
+    FakePeer master;
+    int requests = 0;
+    master.respond = [&requests](const QByteArray &req) { return quake3MasterLosingOnce(req, &requests, 4); };
+    Client client;
+    auto options = loopbackOptions();
+    options.confirmList = true;
+    options.passes = 4;
+    client.start("idmaster-127.0.0.1:" + QByteArray::number(master.port()) + "-68", options);
+    EXPECT_EQ(client.waitForEnd(), MasterListQuery::Outcome::Complete);
+    EXPECT_EQ(client.listedAddresses().size(), 1000);
+    EXPECT_EQ(client.placeholders.size(), 1000u); // each once
+    // The second pass brought the lost entries, the third nothing new.
+    EXPECT_EQ(master.requests.size(), 3);
+}
+
+TEST(MasterLoopback, Quake3LostEndMarkerDatagramIsAskedForAgain)
+{
+    FakePeer master;
+    int requests = 0;
+    master.respond = [&requests](const QByteArray &req) { return quake3MasterLosingOnce(req, &requests, 8); };
+    Client client; // the program's settings: no confirming pass
+    client.start("idmaster-127.0.0.1:" + QByteArray::number(master.port()) + "-68", loopbackOptions());
+    EXPECT_EQ(client.waitForEnd(), MasterListQuery::Outcome::Complete);
+    EXPECT_EQ(client.listedAddresses().size(), 1000);
+    EXPECT_EQ(master.requests.size(), 2);
+}
+
+TEST(MasterLoopback, Quake3WholeListIsNotAskedAgainWithoutConfirming)
+{
+    FakePeer master;
+    int requests = 0;
+    master.respond = [&requests](const QByteArray &req) {
+        return quake3MasterLosingOnce(req, &requests, -1);
+    };
+    Client client;
+    client.start("idmaster-127.0.0.1:" + QByteArray::number(master.port()) + "-68", loopbackOptions());
+    EXPECT_EQ(client.waitForEnd(), MasterListQuery::Outcome::Complete);
+    EXPECT_EQ(client.listedAddresses().size(), 1000);
+    QTest::qWait(50);
+    EXPECT_EQ(master.requests.size(), 1);
+}
+
+TEST(MasterLoopback, Quake3MasterIgnoringTheRepeatKeepsTheList)
+{
+    // Flood protection: a master that answers one request only.
+    FakePeer master;
+    int requests = 0;
+    master.respond = [&requests](const QByteArray &req) {
+        return requests > 0 ? (++requests, QList<QByteArray>{}) : quake3MasterLosingOnce(req, &requests, 2);
+    };
+    Client client;
+    auto options = loopbackOptions();
+    options.confirmList = true;
+    options.passes = 4;
+    client.start("idmaster-127.0.0.1:" + QByteArray::number(master.port()) + "-68", options);
+    EXPECT_EQ(client.waitForEnd(), MasterListQuery::Outcome::Complete);
+    EXPECT_EQ(client.listedAddresses().size(), 1000 - 112);
+    QTest::qWait(50);
+    EXPECT_EQ(master.requests.size(), 1 + options.attempts);
 }
 
 TEST(MasterLoopback, SilentMasterIsRetriedThenReported)

@@ -453,3 +453,39 @@ TEST(ParserPool, AQueuedCallWhoseContextGoesReleasesTheWorker)
 }
 
 } // namespace
+
+TEST(ParserPool, ParsingOnTheCallerIsDoneWhenConsumeReturnsAndStartsNoThread)
+{
+    RecordingSink sink;
+    NameFilterCompiler compiler;
+    CountingMatcher matcher;
+    ParserPool pool(sink);
+    pool.setParseOnCaller(true);
+    pool.setFilterCompiler(&compiler);
+    pool.setPlayerMatcher(&matcher);
+    pool.setFilter("mine", "script");
+    pool.consume(typed("q3", q3Status("will pass", 2), PacketSource::Queued));
+    pool.consume(typed("q3", q3Status("will not", 0), PacketSource::MassQuery, 27016));
+    pool.consume(typed("nonsense", q3Status("x", 0), PacketSource::Queued));
+    // The same steps as on a worker, already done.
+    auto calls = sink.take();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].what, "list");
+    EXPECT_TRUE(calls[0].passes);
+    ASSERT_EQ(calls[0].record->players.size(), 2u);
+    EXPECT_EQ(calls[0].record->players[0].buddymatch, 2);
+    EXPECT_EQ(calls[1].source, PacketSource::MassQuery);
+    EXPECT_FALSE(calls[1].passes);
+    EXPECT_EQ(matcher.empties.load(), 1);
+    EXPECT_EQ(pool.createdCount(), 0);
+    EXPECT_EQ(compiler.compiles.load(), 1); // compiled once, not per reply
+
+    // A new filter is compiled before the next reply; after stop nothing is parsed.
+    pool.setFilter("other", "broken");
+    pool.consume(typed("q3", q3Status("no", 0), PacketSource::Queued));
+    ASSERT_EQ(sink.count(), 1u);
+    EXPECT_TRUE(sink.take()[0].passes); // a broken filter counts as no filter
+    pool.stop();
+    pool.consume(typed("q3", q3Status("late", 0), PacketSource::Queued));
+    EXPECT_EQ(sink.count(), 0u);
+}
