@@ -256,6 +256,11 @@ bool QueryRun::allDone() const
         return false;
     if (m_nextFresh < m_targets.size())
         return false;
+    // A probed server answers each probe that fits it: its first answer
+    // (often the short info reply) is not its best while the probes that
+    // ask for players and rules still wait in the send queue.
+    if (m_engine && m_engine->bufferoutCount() > 0)
+        return false;
     return m_due.empty() || m_sink.answeredCount() >= int(m_targets.size());
 }
 

@@ -294,7 +294,7 @@ void TgameUDP1::readPending(Socket index)
             continue;
         }
         if (isChallengeReply(packet->data) &&
-            !m_recentPeers.contains(datagram.senderAddress().toIPv4Address(), packet->port)) {
+            !m_recentPeers.contains(sender.toIPv4Address(), packet->port)) {
             // A challenge we never asked for: following it would send
             // queries wherever the sender likes.
             if (m_parser->showUdpIn())
