@@ -131,6 +131,8 @@ public:
 
     // The ticks of the two timers (public so tests can step them).
     void interfaceTick();
+    // The tray icon turns while the queue works or a join waits.
+    void animateTray(bool busy);
     void attractTick();
 
 signals:
@@ -191,6 +193,7 @@ private:
     bool m_closing = false;
     int m_queueFrame = 0;
     int m_trayFrame = 0;
+    bool m_trayAnimated = false;
     int m_attractTicks = 0;
     int m_autoRefreshCountdown = 0;
     struct Elapsed

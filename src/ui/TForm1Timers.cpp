@@ -6,6 +6,7 @@
 #include "serverlist/gui/ServerListView.h"
 #include "serverlist/gui/TServers.h"
 #include "services/DebugLog.h"
+#include "services/TbrandingInfo.h"
 #include "ui/AppIcons.h"
 #include "ui/TForm1.h"
 
@@ -57,8 +58,6 @@ void TForm1::interfaceTick()
                 QApplication::setOverrideCursor(Qt::BusyCursor);
                 setTrayHint(m_startup.shortName + QStringLiteral(" : Processing ..."));
             }
-            if (m_tray)
-                m_tray->setIcon(appicons::program(m_trayFrame++ % 4));
             setRefreshEnabled(false);
         } else {
             if (m_busy) {
@@ -71,8 +70,6 @@ void TForm1::interfaceTick()
                 if (m_query)
                     m_query->flushPingCache();
                 setTrayHint(m_startup.shortName + QStringLiteral(" : Currently Idle"));
-                if (m_tray)
-                    m_tray->setIcon(appicons::program());
             }
             setRefreshEnabled(true);
         }
@@ -80,7 +77,22 @@ void TForm1::interfaceTick()
         reportError(-32);
         return;
     }
+    animateTray(queue != 0 || (m_startup.joinWindowVisible && m_startup.joinWindowVisible()));
     m_servers->tickHoldoff();
+}
+
+void TForm1::animateTray(bool busy)
+{
+    // A branding with an idle tray picture of its own keeps it still.
+    if (!m_tray || Branding::active().idle_tray_icon != 0)
+        return;
+    if (busy) {
+        m_tray->setIcon(appicons::program(m_trayFrame++ % 4));
+        m_trayAnimated = true;
+    } else if (m_trayAnimated) {
+        m_tray->setIcon(appicons::program());
+        m_trayAnimated = false;
+    }
 }
 
 void TForm1::attractTick()
