@@ -6,6 +6,7 @@
 // asked for, and plausible Quake 3 replies. RSS and every store the engine
 // keeps are printed at intervals; they must level off, not climb.
 //   bench_flood_memory [seconds=60] [interval s=5] [datagrams/s=20000]
+#include "BenchSupport.h"
 #include "engine/TgameUDP1.h"
 #include "parsing/ParserPool.h"
 #include "parsing/RecordSink.h"
@@ -26,26 +27,10 @@
 #include <vector>
 
 using namespace vantix;
+using bench::loadAverage;
+using bench::rssKiB;
 
 namespace {
-
-long rssKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-QByteArray loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().split(' ').mid(0, 3).join(' ')
-                                       : QByteArray("?");
-}
 
 class DiscardingSink : public RecordSink
 {

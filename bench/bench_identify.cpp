@@ -3,6 +3,7 @@
 // fixtures: how many datagrams per second the engine can type and rebuild
 // with every rate limit out of the way, and whether memory stays flat under
 // a flood of garbage.
+#include "BenchSupport.h"
 #include "engine/IdentifiedPacket.h"
 #include "engine/Tparser1.h"
 
@@ -14,6 +15,7 @@
 #include <random>
 
 using namespace vantix;
+using bench::rssKiB;
 
 namespace {
 
@@ -38,17 +40,6 @@ public:
     qint64 packets = 0;
     qint64 bytes = 0;
 };
-
-long rssKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 PacketPtr packetOf(const QByteArray &data, const QByteArray &ip, int port)
 {

@@ -10,6 +10,7 @@
 // dispatch instead of on arrival shows.
 // The farm runs with --realtime so that its own delays hold under load.
 //   bench_ping_accuracy [seconds=10] [packets/s=100] [delay ms=50] [busy ms=0]
+#include "BenchSupport.h"
 #include "engine/IdentifiedPacket.h"
 #include "engine/TgameUDP1.h"
 
@@ -36,24 +37,11 @@ namespace {
 
 constexpr int kServers = 1000;
 
-QByteArray loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
-}
-
 QByteArray serverIp(int i)
 {
     const int host = i % kServers + 1; // the farm's addresses start at 127.1.0.1
     return "127.1." + QByteArray::number(host / 256) + '.' + QByteArray::number(host % 256);
 }
-
-class PingConsumer : public PacketConsumer
-{
-public:
-    void consume(IdentifiedPacket packet) override { pings.push_back(packet.packet->ping); }
-    std::vector<int> pings;
-};
 
 // min / median / p95 / max of the errors and the share within 2 ms.
 void printErrors(const char *what, std::vector<double> errors, int asked)
@@ -172,18 +160,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vantix-farm did not start: %s\n", farmLog.constData());
         return 1;
     }
-    std::printf("load average before: %s\n", loadAverage().constData());
+    std::printf("load average before: %s\n", bench::loadAverage().constData());
 
     int plainAsked = 0;
     const std::vector<double> plain = plainClientErrors(port, rate, seconds, delayMs, &plainAsked);
 
-    UdpEngineConfig config;
-    config.basePort = 0;
-    config.packetRate = rate;
-    config.byteRate = 10'000'000;
-    config.arms = false;
-    TgameUDP1 engine(config);
-    PingConsumer consumer;
+    TgameUDP1 engine(bench::pacedEngineConfig(rate));
+    bench::PingConsumer consumer;
     engine.setConsumer(&consumer);
     if (!engine.start())
         return 1;
@@ -214,7 +197,7 @@ int main(int argc, char **argv)
         engineErrors.push_back(double(ping - delayMs));
     std::printf(
         "farm delay %d ms, %d packets/s, %d s, engine thread busy %d ms in 20; load average after: %s\n",
-        delayMs, rate, seconds, busyMs, loadAverage().constData());
+        delayMs, rate, seconds, busyMs, bench::loadAverage().constData());
     printErrors("farm alone (plain client, kernel stamps, sub-ms)", plain, plainAsked);
     printErrors("engine pings (whole ms)", engineErrors, int(engine.packetsSent()));
     return 0;

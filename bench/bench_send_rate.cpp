@@ -4,6 +4,7 @@
 // the busiest one-second window) against the configured packet rate, and the
 // pings the engine measures against the server's delay.
 //   bench_send_rate [seconds=10] [packets/s=100] [delay ms=50]
+#include "BenchSupport.h"
 #include "engine/IdentifiedPacket.h"
 #include "engine/ReceiveClock.h"
 #include "engine/TgameUDP1.h"
@@ -22,13 +23,6 @@
 using namespace vantix;
 
 namespace {
-
-class PingConsumer : public PacketConsumer
-{
-public:
-    void consume(IdentifiedPacket packet) override { pings.push_back(packet.packet->ping); }
-    std::vector<int> pings;
-};
 
 } // namespace
 
@@ -66,13 +60,8 @@ int main(int argc, char **argv)
         servers.push_back(std::move(server));
     }
 
-    UdpEngineConfig config;
-    config.basePort = 0;
-    config.packetRate = rate;
-    config.byteRate = 10'000'000;
-    config.arms = false;
-    TgameUDP1 engine(config);
-    PingConsumer consumer;
+    TgameUDP1 engine(bench::pacedEngineConfig(rate));
+    bench::PingConsumer consumer;
     engine.setConsumer(&consumer);
     if (!engine.start())
         return 1;
@@ -106,9 +95,7 @@ int main(int argc, char **argv)
         busiest = std::max(busiest, int(i - first + 1));
     }
     const double achieved = double(inRun.size()) / seconds;
-    QFile loadavg(QStringLiteral("/proc/loadavg"));
-    loadavg.open(QIODevice::ReadOnly);
-    std::printf("load average %s\n", loadavg.readAll().trimmed().constData());
+    std::printf("load average %s\n", bench::loadAverage().constData());
     std::printf(
         "configured %d packets/s for %d s: %zu left (%.1f/s, %.2f %% of the rate); busiest 1 s window %d\n",
         rate, seconds, inRun.size(), achieved, 100.0 * achieved / rate, busiest);

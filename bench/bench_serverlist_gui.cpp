@@ -2,6 +2,7 @@
 // Server list figures: inserting and sorting 100,000 servers, memory, and
 // how late the event loop runs under a flood of replies.
 //   bench_serverlist_gui [servers=100000] [flood-per-second=20000] [seconds=10]
+#include "BenchSupport.h"
 #include "serverlist/gui/ServerListModel.h"
 #include "serverlist/gui/ServerListView.h"
 
@@ -16,19 +17,9 @@
 #include <vector>
 
 using namespace vantix;
+using bench::rssKiB;
 
 namespace {
-
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 QByteArray ipOf(int i)
 {
@@ -78,7 +69,7 @@ int main(int argc, char **argv)
         view.expandAll();
     }
     QApplication::processEvents();
-    const long rssBefore = rssKb();
+    const long rssBefore = rssKiB();
 
     // Records are built by the master-list reader and the parser threads,
     // not by the list: they are made first, and the list's work is timed.
@@ -127,7 +118,7 @@ int main(int argc, char **argv)
         view.viewport()->repaint();
     }
     std::printf("scroll and paint 50 pages: %lld ms\n", t.elapsed());
-    std::printf("RSS: %ld MB before, %ld MB with %d servers\n", rssBefore / 1024, rssKb() / 1024, count);
+    std::printf("RSS: %ld MB before, %ld MB with %d servers\n", rssBefore / 1024, rssKiB() / 1024, count);
 
     // Flood: a producer thread posts replies at the given rate while a 10 ms
     // timer measures how late the event loop gets to it.
@@ -167,6 +158,6 @@ int main(int argc, char **argv)
     model.flushUpdates();
     std::printf("flood %d replies/s for %d s: event loop late by %lld ms at worst, %.1f ms on average\n",
                 perSecond, seconds, worst, ticks ? double(total) / double(ticks) : 0.0);
-    std::printf("RSS after flood: %ld MB\n", rssKb() / 1024);
+    std::printf("RSS after flood: %ld MB\n", rssKiB() / 1024);
     return 0;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MasterServices.h"
 
+#include "app/CorruptFileBox.h"
 #include "engine/TgameUDP1.h"
 #include "join/GameListHolder.h"
 #include "masters/MasterListQuery.h"
@@ -35,7 +36,6 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -341,16 +341,7 @@ CorruptGameListChoice MasterServices::askCorruptMenu(const QString &message)
 {
     if (m_prompts.askCorruptMenu)
         return m_prompts.askCorruptMenu(message);
-    QMessageBox box(QMessageBox::Warning, Branding::active().short_name, message,
-                    QMessageBox::Ok | QMessageBox::Ignore | QMessageBox::Cancel, m_window);
-    switch (box.exec()) {
-    case QMessageBox::Ok:
-        return CorruptGameListChoice::Redownload;
-    case QMessageBox::Ignore:
-        return CorruptGameListChoice::UseDefaultCopy;
-    default:
-        return CorruptGameListChoice::Quit;
-    }
+    return askCorruptFileBox(message, m_window);
 }
 
 bool MasterServices::importMenu(const QString &path)

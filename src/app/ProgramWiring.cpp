@@ -2,6 +2,7 @@
 #include "app/ProgramWiring.h"
 
 #include "app/AppState.h"
+#include "app/CorruptFileBox.h"
 #include "app/EngineQueryService.h"
 #include "app/FilterWiring.h"
 #include "app/ParserPoolLoadView.h"
@@ -36,7 +37,6 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -280,16 +280,7 @@ CorruptGameListChoice ProgramWiring::askCorrupt(const QString &message)
 {
     if (m_options.askCorruptGameList)
         return m_options.askCorruptGameList(message);
-    QMessageBox box(QMessageBox::Warning, Branding::active().short_name, message,
-                    QMessageBox::Ok | QMessageBox::Ignore | QMessageBox::Cancel);
-    switch (box.exec()) {
-    case QMessageBox::Ok:
-        return CorruptGameListChoice::Redownload;
-    case QMessageBox::Ignore:
-        return CorruptGameListChoice::UseDefaultCopy;
-    default:
-        return CorruptGameListChoice::Quit;
-    }
+    return askCorruptFileBox(message);
 }
 
 void ProgramWiring::buildDatabases()

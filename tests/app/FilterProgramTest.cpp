@@ -4,6 +4,7 @@
 // reaching a stand-in game's arguments. Fake Quake 3 servers on loopback.
 #include "app/EngineQueryService.h"
 #include "app/FilterWiring.h"
+#include "app/AppTestKit.h"
 #include "app/ProgramWiring.h"
 #include "filters/gui/FilterMenu.h"
 #include "join/gui/Tjoinform.h"
@@ -13,7 +14,6 @@
 #include "services/DebugLog.h"
 #include "services/InstallDir.h"
 #include "services/Settings.h"
-#include "support/TestData.h"
 #include "ui/TForm1.h"
 
 #include <QComboBox>
@@ -29,56 +29,7 @@
 namespace vantix {
 namespace {
 
-// Answers "getstatus" with the captured OpenArena reply under another name.
-class StatusServer
-{
-public:
-    explicit StatusServer(const QByteArray &hostname)
-    {
-        QByteArray reply = test::readData(QStringLiteral("captures/oa-getstatus.bin"));
-        const QByteArray oldName = "\\sv_hostname\\^1Peer ^3OA ^727960\\";
-        const qsizetype at = reply.indexOf(oldName);
-        if (at >= 0)
-            reply.replace(at, oldName.size(), "\\sv_hostname\\" + hostname + "\\");
-        m_reply = reply;
-        m_socket.bind(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_socket, &QUdpSocket::readyRead, &m_socket, [this] {
-            while (m_socket.hasPendingDatagrams()) {
-                const QNetworkDatagram d = m_socket.receiveDatagram();
-                if (d.data().contains("getstatus"))
-                    m_socket.writeDatagram(m_reply, d.senderAddress(), quint16(d.senderPort()));
-            }
-        });
-    }
-    int port() const { return m_socket.localPort(); }
-    bool valid() const { return !m_reply.isEmpty() && m_socket.state() == QAbstractSocket::BoundState; }
-
-private:
-    QUdpSocket m_socket;
-    QByteArray m_reply;
-};
-
-int freeBasePort()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress::AnyIPv4, 0))
-            continue;
-        const int base = probe.localPort();
-        probe.close();
-        if (base < 1024 || base > 65500)
-            continue;
-        std::vector<std::unique_ptr<QUdpSocket>> held;
-        bool ok = true;
-        for (int i = 0; i < 4 && ok; ++i) {
-            held.push_back(std::make_unique<QUdpSocket>());
-            ok = held.back()->bind(QHostAddress::AnyIPv4, quint16(base + i));
-        }
-        if (ok)
-            return base;
-    }
-    return 0;
-}
+using test::FakeQ3Server;
 
 QString filterUnit(const QString &body)
 {
@@ -92,23 +43,16 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        installDir = m_dir.path() + QStringLiteral("/install");
-        ASSERT_TRUE(QDir().mkpath(installDir));
-        Settings::installInstance(Settings::openDirectory(m_dir.path() + QStringLiteral("/settings"), true));
-        Settings::instance().setString(SettingKey::installdir, installDir);
-        QFile::copy(InstallDir::shippedDataDir() + QStringLiteral("/gamelist.txt"),
-                    installDir + QStringLiteral("/gamelist.txt"));
+        installDir = test::prepareProgramHome(m_dir, {"gamelist.txt"});
+        ASSERT_TRUE(QDir(installDir).exists());
     }
 
     std::unique_ptr<ProgramWiring> startProgram()
     {
-        const int base = freeBasePort();
+        const int base = test::freeUdpBase();
         if (base == 0)
             return nullptr;
-        ProgramWiring::Options options;
-        options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
-                             QStringLiteral("-network_interface"), QStringLiteral("-1"),
-                             QStringLiteral("-notimers")};
+        ProgramWiring::Options options = test::loopbackOptions(base);
         options.message = [this](const QString &text) { messages << text; };
         auto wiring = std::make_unique<ProgramWiring>(options);
         if (!wiring->start())
@@ -159,7 +103,7 @@ TEST_F(FilterProgramTest, SelectingAFilterRefilesTheListAndKeepsTheCurrentServer
     auto wiring = startProgram();
     ASSERT_TRUE(wiring);
     TForm1 *window = wiring->window();
-    StatusServer alpha("Loopback Alpha"), bravo("Loopback Bravo");
+    FakeQ3Server alpha("Loopback Alpha"), bravo("Loopback Bravo");
     ASSERT_TRUE(alpha.valid() && bravo.valid());
     ASSERT_NE(window->servers()->add_singleserver(QStringLiteral("127.0.0.1"), alpha.port()), nullptr);
     ASSERT_NE(window->servers()->add_singleserver(QStringLiteral("127.0.0.1"), bravo.port()), nullptr);
@@ -204,7 +148,7 @@ TEST_F(FilterProgramTest, SelectingAFilterRefilesTheListAndKeepsTheCurrentServer
 
 TEST_F(FilterProgramTest, ALoadedListIsRefiledByTheSelectedFilter)
 {
-    StatusServer alpha("Loopback Alpha"), bravo("Loopback Bravo");
+    FakeQ3Server alpha("Loopback Alpha"), bravo("Loopback Bravo");
     ASSERT_TRUE(alpha.valid() && bravo.valid());
     {
         // First run without a filter: both answer, both filtered, and the
@@ -256,7 +200,7 @@ TEST_F(FilterProgramTest, JoinTimeFilterArgumentsReachTheLaunchedGame)
     auto wiring = startProgram();
     ASSERT_TRUE(wiring);
     TForm1 *window = wiring->window();
-    StatusServer server("Loopback Join");
+    FakeQ3Server server("Loopback Join");
     ASSERT_TRUE(server.valid());
     window->servers()->add_singleserver(QStringLiteral("127.0.0.1"), server.port());
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered(*wiring, {server.port()}); }, 10000));

@@ -3,6 +3,7 @@
 // its join socket, the real parsers read the replies, the join window waits
 // on a full server and the game (a stand-in that records what it was given)
 // starts once a slot is free.
+#include "app/AppTestKit.h"
 #include "app/ProgramWiring.h"
 #include "files/PreviouslyJoined.h"
 #include "join/JoinSession.h"
@@ -15,7 +16,6 @@
 #include "services/DebugLog.h"
 #include "services/InstallDir.h"
 #include "services/Settings.h"
-#include "support/TestData.h"
 #include "ui/DebugPanel.h"
 #include "ui/TForm1.h"
 
@@ -40,82 +40,20 @@
 namespace vantix {
 namespace {
 
-// A Quake 3 server on 127.0.0.1 answering "getstatus" with the captured
-// OpenArena reply (3 players). Its slots are set per answer: 5 slots with 2
-// reserved is full (3 < 5 - 2 fails), with 1 reserved it has room.
-class SlotServer
+// A Quake 3 server whose answers set 5 slots and the reserved ones (3
+// players): with 2 reserved it is full (3 < 5 - 2 fails), with 1 it has room.
+class SlotServer : public test::FakeQ3Server
 {
 public:
     SlotServer()
+        : FakeQ3Server("Slot Server")
     {
-        m_capture = test::readData(QStringLiteral("captures/oa-getstatus.bin"));
-        m_socket.bind(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_socket, &QUdpSocket::readyRead, &m_socket, [this] { answer(); });
+        setStatusValue("sv_maxclients", "5");
+        setReserved(2);
     }
-    int port() const { return m_socket.localPort(); }
-    bool valid() const { return !m_capture.isEmpty() && m_socket.state() == QAbstractSocket::BoundState; }
-
-    int reserved = 2;
-    QByteArray hostname = "Slot Server";
-    QByteArray gamename = "baseoa";
-    bool needPassword = false;
-    // Status queries per sending port (the program's four sockets differ).
-    std::map<int, int> queriesFrom;
-
-private:
-    QByteArray reply() const
-    {
-        QByteArray r = m_capture;
-        const auto set = [&r](const QByteArray &key, const QByteArray &oldValue, const QByteArray &value) {
-            const QByteArray from = "\\" + key + "\\" + oldValue + "\\";
-            const qsizetype at = r.indexOf(from);
-            if (at >= 0)
-                r.replace(at, from.size(), "\\" + key + "\\" + value + "\\");
-        };
-        set("sv_hostname", "^1Peer ^3OA ^727960", hostname);
-        set("sv_maxclients", "12", "5");
-        set("sv_privateClients", "0", QByteArray::number(reserved));
-        set("gamename", "baseoa", gamename);
-        set("g_needpass", "0", needPassword ? "1" : "0");
-        return r;
-    }
-    void answer()
-    {
-        while (m_socket.hasPendingDatagrams()) {
-            const QNetworkDatagram d = m_socket.receiveDatagram();
-            if (d.data() != QByteArray("\xFF\xFF\xFF\xFFgetstatus"))
-                continue;
-            ++queriesFrom[d.senderPort()];
-            m_socket.writeDatagram(reply(), d.senderAddress(), quint16(d.senderPort()));
-        }
-    }
-
-    QUdpSocket m_socket;
-    QByteArray m_capture;
+    void setReserved(int count) { setStatusValue("sv_privateClients", QByteArray::number(count)); }
+    void setNeedPassword(bool on) { setStatusValue("g_needpass", on ? "1" : "0"); }
 };
-
-// Four consecutive UDP ports free on every address, for "-udpbase".
-int freeBasePort()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress::AnyIPv4, 0))
-            continue;
-        const int base = probe.localPort();
-        probe.close();
-        if (base < 1024 || base > 65500)
-            continue;
-        std::vector<std::unique_ptr<QUdpSocket>> held;
-        bool ok = true;
-        for (int i = 0; i < 4 && ok; ++i) {
-            held.push_back(std::make_unique<QUdpSocket>());
-            ok = held.back()->bind(QHostAddress::AnyIPv4, quint16(base + i));
-        }
-        if (ok)
-            return base;
-    }
-    return 0;
-}
 
 struct Started
 {
@@ -129,15 +67,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        installDir = path("install");
-        ASSERT_TRUE(QDir().mkpath(installDir));
-        Settings::installInstance(Settings::openDirectory(path("settings"), true));
+        installDir = test::prepareProgramHome(m_dir, {"gamelist.txt", "gamelist_fallback.txt"});
+        ASSERT_TRUE(QDir(installDir).exists());
         Settings &s = Settings::instance();
-        s.setString(SettingKey::installdir, installDir);
-        const QString shipped = InstallDir::shippedDataDir();
-        for (const char *name : {"gamelist.txt", "gamelist_fallback.txt"})
-            QFile::copy(shipped + QLatin1Char('/') + QLatin1String(name),
-                        installDir + QLatin1Char('/') + QLatin1String(name));
 
         // The captured server's version text names no game, so the shipped
         // list's plain Quake III Arena entry ("exe_q3", "params_q3") is chosen.
@@ -166,12 +98,9 @@ protected:
     // The program on its own ports, the server in its list and focused.
     void startProgram(SlotServer &server, const QStringList &extraArguments = {})
     {
-        base = freeBasePort();
+        base = test::freeUdpBase();
         ASSERT_NE(base, 0);
-        ProgramWiring::Options options;
-        options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
-                             QStringLiteral("-network_interface"), QStringLiteral("-1"),
-                             QStringLiteral("-notimers")};
+        ProgramWiring::Options options = test::loopbackOptions(base);
         options.arguments += extraArguments;
         wiring = std::make_unique<ProgramWiring>(options);
         ASSERT_TRUE(wiring->start());
@@ -201,8 +130,8 @@ protected:
 
     int joinSocketQueries(const SlotServer &server) const
     {
-        const auto it = server.queriesFrom.find(base + 2);
-        return it == server.queriesFrom.end() ? 0 : it->second;
+        const auto it = server.queriesFrom().find(base + 2);
+        return it == server.queriesFrom().end() ? 0 : it->second;
     }
 
     bool started() const { return QFileInfo::exists(path("record")); }
@@ -253,8 +182,8 @@ TEST_F(JoinRoadTest, FullServerWaitsThenNoticeThenGameConnects)
 {
     SlotServer server;
     ASSERT_TRUE(server.valid());
-    server.hostname = "evil \"+exec x\"; quit $(touch pwned) `id`";
-    server.gamename = "baseoa +exec x;"; // a Quake 3 connect line never carries the mod
+    server.setStatusValue("sv_hostname", "evil \"+exec x\"; quit $(touch pwned) `id`");
+    server.setStatusValue("gamename", "baseoa +exec x;"); // a Quake 3 connect line never carries the mod
     startProgram(server);
     if (HasFatalFailure())
         return;
@@ -273,7 +202,7 @@ TEST_F(JoinRoadTest, FullServerWaitsThenNoticeThenGameConnects)
     EXPECT_FALSE(notice->isVisible());
     EXPECT_FALSE(started());
 
-    server.reserved = 1;
+    server.setReserved(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 10000));
     EXPECT_EQ(notice->kind(), JoinPromptDialog::Kind::JoingameNotify);
     // Replies go on while the notice waits for its answer; none launches.
@@ -308,8 +237,8 @@ TEST_F(JoinRoadTest, PasswordedServerAsksThenConnectsWithThePassword)
 {
     SlotServer server;
     ASSERT_TRUE(server.valid());
-    server.reserved = 0;
-    server.needPassword = true;
+    server.setReserved(0);
+    server.setNeedPassword(true);
     startProgram(server, {QStringLiteral("-log"), QStringLiteral("-vdebug")});
     if (HasFatalFailure())
         return;
@@ -366,13 +295,11 @@ TEST_F(JoinRoadTest, HeldBackThenLaunchedWithLaunchInfoAndCloseAfter)
     s.setString(SettingKey::VX_LAUNCHINFODIR, infoDir + QLatin1Char('/'));
     ASSERT_TRUE(QFile::copy(InstallDir::shippedDataDir() + QStringLiteral("/launchinfo_template.txt"),
                             installDir + QStringLiteral("/launchinfo_template.txt")));
-    std::vector<QString> lines;
-    const auto connection = QObject::connect(&DebugLog::instance(), &DebugLog::line,
-                                             [&lines](int, const QString &text) { lines.push_back(text); });
+    test::LogLines debugLines;
 
     SlotServer server;
     ASSERT_TRUE(server.valid());
-    server.reserved = 0;
+    server.setReserved(0);
     startProgram(server);
     if (HasFatalFailure())
         return;
@@ -392,12 +319,8 @@ TEST_F(JoinRoadTest, HeldBackThenLaunchedWithLaunchInfoAndCloseAfter)
               (QStringList{QStringLiteral("+connect"), QStringLiteral("127.0.0.1:%1").arg(server.port()),
                            QStringLiteral("+password")}));
 
-    const auto closed = [&lines] {
-        return std::find(lines.begin(), lines.end(), QStringLiteral("Shutdown Complete. Exiting.")) !=
-               lines.end();
-    };
+    const auto closed = [&debugLines] { return debugLines.contains(QStringLiteral("Shutdown Complete. Exiting.")); };
     EXPECT_TRUE(QTest::qWaitFor(closed, 10000));
-    QObject::disconnect(connection);
     for (const char *name : {"/vantix_connect.txt", "/Launchinfo.txt"}) {
         QFile info(infoDir + QLatin1String(name));
         ASSERT_TRUE(info.open(QIODevice::ReadOnly)) << name;

@@ -3,6 +3,7 @@
 // fixture and helpers of the master-menu tests.
 #pragma once
 
+#include "app/AppTestKit.h"
 #include "app/MasterServices.h"
 #include "app/ProgramWiring.h"
 #include "masters/MasterMenu.h"
@@ -47,29 +48,6 @@
 #include <vector>
 
 namespace vantix::test {
-
-// Four consecutive UDP ports free on every address, for "-udpbase".
-inline int freeUdpBase()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress::AnyIPv4, 0))
-            continue;
-        const int base = probe.localPort();
-        probe.close();
-        if (base < 1024 || base > 65500)
-            continue;
-        std::vector<std::unique_ptr<QUdpSocket>> held;
-        bool ok = true;
-        for (int i = 0; i < 4 && ok; ++i) {
-            held.push_back(std::make_unique<QUdpSocket>());
-            ok = held.back()->bind(QHostAddress::AnyIPv4, quint16(base + i));
-        }
-        if (ok)
-            return base;
-    }
-    return 0;
-}
 
 // A loopback TCP port nobody listens on: a service that is not there.
 inline quint16 closedTcpPort()
@@ -124,23 +102,20 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        installDir = m_dir.path() + QStringLiteral("/install");
-        ASSERT_TRUE(QDir().mkpath(installDir));
-        Settings::installInstance(Settings::openDirectory(m_dir.path() + QStringLiteral("/settings"), true));
+        installDir = prepareProgramHome(m_dir, {});
+        ASSERT_TRUE(QDir(installDir).exists());
         Settings &s = Settings::instance();
-        s.setString(SettingKey::installdir, installDir);
         // Nothing but what a test asks for: no news, the update check done today.
         s.setBoolean(SettingKey::VX_SHOWNEWS, false);
         s.setString(SettingKey::lastupdatecheck, QDate::currentDate().toString(Qt::ISODate));
         s.setString(SettingKey::webscripts_base, QStringLiteral("http://127.0.0.1:%1").arg(closedTcpPort()));
         for (const char *name : {"gamelist.txt", "gamelist_fallback.txt", "menu_fallback.txt"})
             copyShipped(name);
-        m_connection = QObject::connect(&DebugLog::instance(), &DebugLog::line,
-                                        [this](int, const QString &text) { lines.push_back(text); });
+        m_log = std::make_unique<LogLines>();
     }
     void TearDown() override
     {
-        QObject::disconnect(m_connection);
+        m_log.reset();
         if (wiring)
             wiring->close();
         wiring.reset();
@@ -148,9 +123,7 @@ protected:
 
     void copyShipped(const char *name, const char *as = nullptr)
     {
-        QFile::remove(installDir + QLatin1Char('/') + QLatin1String(as ? as : name));
-        ASSERT_TRUE(QFile::copy(InstallDir::shippedDataDir() + QLatin1Char('/') + QLatin1String(name),
-                                installDir + QLatin1Char('/') + QLatin1String(as ? as : name)));
+        ASSERT_TRUE(test::copyShipped(installDir, name, as));
     }
     static QByteArray shipped(const char *name)
     {
@@ -170,7 +143,7 @@ protected:
     }
     bool logged(const QString &text) const
     {
-        return std::find(lines.begin(), lines.end(), text) != lines.end();
+        return m_log->contains(text);
     }
 
     // Starts the program and runs its second stage.
@@ -179,10 +152,7 @@ protected:
     {
         const int base = freeUdpBase();
         ASSERT_NE(base, 0);
-        ProgramWiring::Options options;
-        options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
-                             QStringLiteral("-network_interface"), QStringLiteral("-1"),
-                             QStringLiteral("-notimers")};
+        ProgramWiring::Options options = loopbackOptions(base);
         options.masterPrompts = std::move(prompts);
         wiring = std::make_unique<ProgramWiring>(options);
         ASSERT_TRUE(wiring->start());
@@ -210,14 +180,13 @@ protected:
     }
 
     QString installDir;
-    std::vector<QString> lines;
     std::vector<std::pair<QString, bool>> transfers;
     std::unique_ptr<ProgramWiring> wiring;
     TForm1 *window = nullptr;
 
 private:
     QTemporaryDir m_dir;
-    QMetaObject::Connection m_connection;
+    std::unique_ptr<LogLines> m_log;
 };
 
 } // namespace vantix::test

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The wired program on loopback: fake Quake 3 servers answer with a captured
 // reply, the list shows them, and closing writes the shutdown lines in order.
-#include "app/ProgramWiring.h"
+#include "app/AppTestKit.h"
 #include "app/EngineQueryService.h"
+#include "app/ProgramWiring.h"
 #include "engine/TgameUDP1.h"
 #include "join/gui/Tjoinform.h"
 #include "masters/MenuCommandRunner.h"
@@ -14,7 +15,6 @@
 #include "services/DebugLog.h"
 #include "services/InstallDir.h"
 #include "services/Settings.h"
-#include "support/TestData.h"
 #include "ui/TForm1.h"
 
 #include <QDir>
@@ -33,62 +33,9 @@
 namespace vantix {
 namespace {
 
-// A Quake 3 server on 127.0.0.1 that answers "getstatus" with the captured
-// OpenArena reply, its host name replaced.
-class FakeQ3Server
-{
-public:
-    explicit FakeQ3Server(const QByteArray &hostname)
-    {
-        QByteArray reply = test::readData(QStringLiteral("captures/oa-getstatus.bin"));
-        const QByteArray oldName = "\\sv_hostname\\^1Peer ^3OA ^727960\\";
-        const qsizetype at = reply.indexOf(oldName);
-        if (at >= 0)
-            reply.replace(at, oldName.size(), "\\sv_hostname\\" + hostname + "\\");
-        m_reply = reply;
-        m_socket.bind(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_socket, &QUdpSocket::readyRead, &m_socket, [this] {
-            while (m_socket.hasPendingDatagrams()) {
-                const QNetworkDatagram d = m_socket.receiveDatagram();
-                if (d.data().contains("getstatus")) {
-                    ++m_statusQueries;
-                    m_socket.writeDatagram(m_reply, d.senderAddress(), quint16(d.senderPort()));
-                }
-            }
-        });
-    }
-    int port() const { return m_socket.localPort(); }
-    int statusQueries() const { return m_statusQueries; }
-    bool valid() const { return !m_reply.isEmpty() && m_socket.state() == QAbstractSocket::BoundState; }
-
-private:
-    QUdpSocket m_socket;
-    QByteArray m_reply;
-    int m_statusQueries = 0;
-};
-
-// Four consecutive UDP ports free on every address, for "-udpbase".
-int freeBasePort()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress::AnyIPv4, 0))
-            continue;
-        const int base = probe.localPort();
-        probe.close();
-        if (base < 1024 || base > 65500)
-            continue;
-        std::vector<std::unique_ptr<QUdpSocket>> held;
-        bool ok = true;
-        for (int i = 0; i < 4 && ok; ++i) {
-            held.push_back(std::make_unique<QUdpSocket>());
-            ok = held.back()->bind(QHostAddress::AnyIPv4, quint16(base + i));
-        }
-        if (ok)
-            return base;
-    }
-    return 0;
-}
+using test::FakeQ3Server;
+using test::freeUdpBase;
+using test::loopbackOptions;
 
 class ProgramWiringTest : public ::testing::Test
 {
@@ -96,34 +43,17 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        installDir = m_dir.path() + QStringLiteral("/install");
-        ASSERT_TRUE(QDir().mkpath(installDir));
-        Settings::installInstance(Settings::openDirectory(m_dir.path() + QStringLiteral("/settings"), true));
-        Settings::instance().setString(SettingKey::installdir, installDir);
-        const QString shipped = InstallDir::shippedDataDir();
-        for (const char *name : {"gamelist.txt", "gamelist_fallback.txt"})
-            QFile::copy(shipped + QLatin1Char('/') + QLatin1String(name),
-                        installDir + QLatin1Char('/') + QLatin1String(name));
-        m_connection = QObject::connect(&DebugLog::instance(), &DebugLog::line,
-                                        [this](int, const QString &text) { lines.push_back(text); });
+        installDir = test::prepareProgramHome(m_dir, {"gamelist.txt", "gamelist_fallback.txt"});
+        ASSERT_TRUE(QDir(installDir).exists());
+        debugLines = std::make_unique<test::LogLines>();
     }
-    void TearDown() override { QObject::disconnect(m_connection); }
-
-    // The program on the given ports, bound to every local address, no attract timer.
-    static ProgramWiring::Options loopbackOptions(int base)
-    {
-        ProgramWiring::Options options;
-        options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
-                             QStringLiteral("-network_interface"), QStringLiteral("-1"),
-                             QStringLiteral("-notimers")};
-        return options;
-    }
+    void TearDown() override { debugLines.reset(); }
 
     // Index of the first line equal to text after 'from', or -1.
     int lineIndex(const QString &text, int from = 0) const
     {
-        for (int i = from; i < int(lines.size()); ++i)
-            if (lines[std::size_t(i)] == text)
+        for (int i = from; i < int(debugLines->lines.size()); ++i)
+            if (debugLines->lines[std::size_t(i)] == text)
                 return i;
         return -1;
     }
@@ -139,16 +69,15 @@ protected:
     }
 
     QString installDir;
-    std::vector<QString> lines;
+    std::unique_ptr<test::LogLines> debugLines;
 
 private:
     QTemporaryDir m_dir;
-    QMetaObject::Connection m_connection;
 };
 
 TEST_F(ProgramWiringTest, ServersAnswerOnLoopbackAndShowInTheList)
 {
-    const int base = freeBasePort();
+    const int base = freeUdpBase();
     ASSERT_NE(base, 0);
     const ProgramWiring::Options options = loopbackOptions(base);
     auto wiring = std::make_unique<ProgramWiring>(options);
@@ -245,8 +174,8 @@ TEST_F(ProgramWiringTest, ServersAnswerOnLoopbackAndShowInTheList)
          QStringLiteral("Running Secondary Shutdown Procedures..."), QStringLiteral("Closing VUDP..."),
          QStringLiteral("Shutdown Complete. Exiting.")});
     // The last line is the last one written.
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), QStringLiteral("Shutdown Complete. Exiting."));
+    ASSERT_FALSE(debugLines->lines.empty());
+    EXPECT_EQ(debugLines->lines.back(), QStringLiteral("Shutdown Complete. Exiting."));
     // Traffic totals survive the run.
     EXPECT_GT(Settings::instance().string(SettingKey::stats_packetcount).toLongLong(), 0);
     EXPECT_GT(Settings::instance().string(SettingKey::stats_bytecount).toLongLong(), 0);
@@ -261,7 +190,7 @@ TEST_F(ProgramWiringTest, LastSelectedFilterSortsTheReplies)
     script.close();
     Settings::instance().setString(SettingKey::lastfilter, QStringLiteral("Nobody"));
 
-    const int base = freeBasePort();
+    const int base = freeUdpBase();
     ASSERT_NE(base, 0);
     const ProgramWiring::Options options = loopbackOptions(base);
     ProgramWiring wiring(options);
@@ -297,7 +226,7 @@ TEST_F(ProgramWiringTest, LastSelectedFilterSortsTheReplies)
 
 TEST_F(ProgramWiringTest, JoinServerFromTheContextMenuOpensTheJoinWindow)
 {
-    const int base = freeBasePort();
+    const int base = freeUdpBase();
     ASSERT_NE(base, 0);
     const ProgramWiring::Options options = loopbackOptions(base);
     auto wiring = std::make_unique<ProgramWiring>(options);
@@ -348,7 +277,7 @@ TEST_F(ProgramWiringTest, MenuBarHoldsTheMasterServerMenu)
 {
     const QString shipped = InstallDir::shippedDataDir();
     ASSERT_TRUE(QFile::copy(shipped + QStringLiteral("/menu.txt"), installDir + QStringLiteral("/menu.txt")));
-    const int base = freeBasePort();
+    const int base = freeUdpBase();
     ASSERT_NE(base, 0);
     const ProgramWiring::Options options = loopbackOptions(base);
     auto wiring = std::make_unique<ProgramWiring>(options);
@@ -378,7 +307,7 @@ TEST_F(ProgramWiringTest, CorruptGameListCancelEndsStartup)
     bad.close();
     int asked = 0;
     ProgramWiring::Options options;
-    options.arguments = {QStringLiteral("-udpbase"), QString::number(freeBasePort()),
+    options.arguments = {QStringLiteral("-udpbase"), QString::number(freeUdpBase()),
                          QStringLiteral("-notimers")};
     options.askCorruptGameList = [&](const QString &) {
         ++asked;
@@ -396,7 +325,7 @@ TEST_F(ProgramWiringTest, CorruptGameListIgnoreLoadsTheFallback)
     bad.write(QByteArray("\x00\x01\x02garbage\x00", 11));
     bad.close();
     ProgramWiring::Options options;
-    options.arguments = {QStringLiteral("-udpbase"), QString::number(freeBasePort()),
+    options.arguments = {QStringLiteral("-udpbase"), QString::number(freeUdpBase()),
                          QStringLiteral("-notimers")};
     options.askCorruptGameList = [](const QString &) { return CorruptGameListChoice::UseDefaultCopy; };
     ProgramWiring wiring(options);
@@ -443,7 +372,7 @@ namespace {
 // queried: a loopback HTTP server hands out the address of a fake server.
 TEST_F(ProgramWiringTest, WebListFromTheMenuIsListedAndQueried)
 {
-    const int base = freeBasePort();
+    const int base = freeUdpBase();
     ASSERT_NE(base, 0);
     const ProgramWiring::Options options = loopbackOptions(base);
     ProgramWiring wiring(options);
