@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "FakeClientSocket.h"
+
 #include <QByteArray>
 
 namespace vantix::test {
@@ -23,7 +25,7 @@ public:
     const QByteArray &lastReply() const { return m_lastReply; }
 
 private:
-    int m_socket = -1;
+    FakeClientSocket m_socket;
     QByteArray m_name;
     QByteArray m_lastReply;
     bool m_connected = false;

@@ -1,67 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeQ3Client.h"
 
+#include "FakeClientSocket.h"
 #include "Quake3Huffman.h"
-#include "RealServer.h"
 
 #include <QList>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <random>
 
 namespace vantix::test {
 
-namespace {
-
-const QByteArray kOutOfBand("\xFF\xFF\xFF\xFF", 4);
-
-QByteArray receive(int socket, int timeoutMs)
+FakeQ3Client::FakeQ3Client(quint16 serverPort, QByteArray name)
+    : m_socket(serverPort), m_name(std::move(name))
 {
-    pollfd fd{socket, POLLIN, 0};
-    if (::poll(&fd, 1, timeoutMs) <= 0)
-        return {};
-    QByteArray data(65536, '\0');
-    const ssize_t n = ::recv(socket, data.data(), size_t(data.size()), 0);
-    if (n < 0)
-        return {};
-    data.truncate(int(n));
-    return data;
-}
-
-void sendBytes(int socket, const QByteArray &bytes)
-{
-    ::send(socket, bytes.constData(), size_t(bytes.size()), 0);
-}
-
-} // namespace
-
-FakeQ3Client::FakeQ3Client(quint16 serverPort, QByteArray name) : m_name(std::move(name))
-{
-    m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (m_socket < 0)
-        return;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, kFakeClientAddress, &local.sin_addr);
-    if (::bind(m_socket, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0)
-        return;
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(serverPort);
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(m_socket, reinterpret_cast<const sockaddr *>(&server), sizeof server) != 0)
+    if (!m_socket.isOpen())
         return;
     std::random_device random;
     const QByteArray clientChallenge = QByteArray::number(random() & 0x7FFFFFFF);
     QByteArray challenge;
     for (int attempt = 0; attempt < 10 && challenge.isEmpty(); ++attempt) {
-        sendBytes(m_socket, kOutOfBand + "getchallenge " + clientChallenge + " Quake3Arena");
-        m_lastReply = receive(m_socket, 300);
+        m_socket.send(kOutOfBand + "getchallenge " + clientChallenge + " Quake3Arena");
+        m_lastReply = m_socket.receive(300);
         // "challengeResponse CHALLENGE CLIENTCHALLENGE PROTOCOL"
         const QList<QByteArray> words = m_lastReply.mid(4).split(' ');
         if (m_lastReply.startsWith(kOutOfBand + "challengeResponse") && words.size() >= 2)
@@ -74,8 +33,8 @@ FakeQ3Client::FakeQ3Client(quint16 serverPort, QByteArray name) : m_name(std::mo
                                 "\\rate\\25000\\snaps\\20\"";
     const QByteArray connect = kOutOfBand + "connect " + quake3HuffmanCompress(userinfo);
     for (int attempt = 0; attempt < 5 && !m_connected; ++attempt) {
-        sendBytes(m_socket, connect);
-        m_lastReply = receive(m_socket, 500);
+        m_socket.send(connect);
+        m_lastReply = m_socket.receive(500);
         if (m_lastReply.startsWith(kOutOfBand + "connectResponse"))
             m_connected = true;
         else if (m_lastReply.startsWith(kOutOfBand + "print"))
@@ -83,10 +42,6 @@ FakeQ3Client::FakeQ3Client(quint16 serverPort, QByteArray name) : m_name(std::mo
     }
 }
 
-FakeQ3Client::~FakeQ3Client()
-{
-    if (m_socket >= 0)
-        ::close(m_socket);
-}
+FakeQ3Client::~FakeQ3Client() = default;
 
 } // namespace vantix::test

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "FakeClientSocket.h"
+
 #include <QByteArray>
 
 #include <thread>
@@ -31,8 +33,7 @@ private:
     void idle(std::stop_token stop);
     void sendSequenced(const QByteArray &payload);
 
-    int m_socket = -1;
-    quint16 m_serverPort;
+    FakeClientSocket m_socket;
     QByteArray m_name;
     QByteArray m_team;
     QByteArray m_lastReply;

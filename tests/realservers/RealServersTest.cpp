@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,8 @@ using namespace std::chrono_literals;
 namespace {
 
 using Pairs = QList<std::pair<QString, QString>>;
+
+const QByteArray kQ3Status("\xFF\xFF\xFF\xFFgetstatus");
 
 // game empty: the program works the protocol out by probing, as for any
 // address on a port no game is known by.
@@ -182,40 +185,80 @@ void expectSameHeader(const QJsonObject &ours, const QstatReport &theirs, const 
     EXPECT_EQ(ours.value("actplayers").toInt(), theirs.players);
 }
 
+// Quake 3 protocol players as qstat lists them (name, frags, ping): colour
+// codes kept, the status line's quotes not part of the name.
+void expectSameQ3Players(const QJsonArray &players, const QstatReport &theirs)
+{
+    ASSERT_EQ(players.size(), theirs.playerRows.size()) << theirs.output.toStdString();
+    for (qsizetype i = 0; i < players.size(); ++i) {
+        const QList<QByteArray> &row = theirs.playerRows[i];
+        ASSERT_GE(row.size(), 3);
+        const QJsonObject p = players[i].toObject();
+        SCOPED_TRACE(p.value("name").toString().toStdString());
+        EXPECT_EQ(p.value("name").toString(), text(row[0]));
+        EXPECT_EQ(p.value("score").toInt(), row[1].toInt());
+        EXPECT_EQ(p.value("ping").toInt(), row[2].toInt());
+    }
+}
+
+// The server's reply to request, kept as file (see keepReply) and read back
+// through --decode, gives the record a live query gives: the keys named,
+// and the two players.
+void expectSavedReplyDecodesAsLive(RealServer &server, const QByteArray &request, const char *file,
+                                   const QString &game, std::initializer_list<const char *> keys)
+{
+    const QByteArray reply = server.ask(request, 2s);
+    ASSERT_FALSE(reply.isEmpty());
+    keepReply(file, reply);
+    const QJsonObject decoded = decodeWithOurs(game, reply);
+    const QJsonObject live = queryWithOurs(game, server.address());
+    for (const char *key : keys)
+        EXPECT_EQ(decoded.value(key), live.value(key)) << key;
+    EXPECT_EQ(shownPlayers(decoded), shownPlayers(live));
+    EXPECT_EQ(shownPlayers(live).size(), 2);
+}
+
+// Our rules are the info string of the server's own Quake 3 protocol status
+// reply, which names the host under hostnameKey.
+void expectRulesAreTheStatusInfoString(RealServer &server, const QString &hostnameKey)
+{
+    const QByteArray reply = server.ask(kQ3Status, 2s);
+    ASSERT_TRUE(reply.startsWith("\xFF\xFF\xFF\xFFstatusResponse\n")) << reply.toStdString();
+    const Pairs info = infoString(infoLine(reply, reply.indexOf('\n') + 1), latin1);
+    ASSERT_NE(findRule(info, hostnameKey), nullptr);
+    expectSameRules(rulesOf(queryWithOurs(QStringLiteral("Q3"), server.address())), info);
+}
+
 } // namespace
 
-// --------------------------------------------------------------- QuakeWorld
-
-const QByteArray kQwStatus("\xFF\xFF\xFF\xFFstatus\n");
-
-class LiveQuakeWorld : public ::testing::Test
+// A real server with fake players of our own, started afresh for every test:
+// Quake 3 servers ration the queries of one address, so one test's queries
+// must not leave the next short. Game names its server and its players:
+//   static QString missing();                  why it cannot run here, or empty
+//   static RealServer::Prepare launch();       the server's command
+//   static constexpr std::chrono::seconds kStartWait;
+//   static void addClients(quint16 port, std::vector<std::unique_ptr<Client>> &clients);
+//   static QString waitForClients(RealServer &server);  empty once all are listed
+template <typename Game, typename Client> class LiveServerTest : public ::testing::Test
 {
 protected:
-    // Every test gets a server of its own: Quake 3 servers ration the queries
-    // of one address, so one test's queries must not leave the next short.
     static void startWithPlayers()
     {
-        s_missing = mvdsvMissing();
+        s_missing = Game::missing();
         if (s_missing.isEmpty() && qstatProgram().isEmpty())
             s_missing = QStringLiteral("qstat is not installed (Debian package qstat)");
         if (!s_missing.isEmpty())
             return;
-        // "live" in QuakeWorld's red letters (bit 7 set).
-        s_server = RealServer::start(mvdsvLaunch("Vantix \xEC\xE9\xF6\xE5 qw", 8, 2), 10s, &s_error);
+        s_server = RealServer::start(Game::launch(), Game::kStartWait, &s_error);
         if (!s_server)
             return;
-        // A plain name, one in QuakeWorld's high-bit (red) letters, and a spectator.
-        s_clients.push_back(std::make_unique<FakeQwClient>(s_server->port(), "Plain", "blue", false));
-        s_clients.push_back(
-            std::make_unique<FakeQwClient>(s_server->port(), QByteArray("\xD2\xE5\xE4", 3), "red", false));
-        s_clients.push_back(std::make_unique<FakeQwClient>(s_server->port(), "Watcher", "blue", true));
+        Game::addClients(s_server->port(), s_clients);
         for (const auto &c : s_clients)
             if (!c->connected())
                 s_error = QStringLiteral("fake client %1 was not accepted: %2")
                               .arg(QString::fromLatin1(c->name()), QString::fromLatin1(c->lastReply()));
-        // Spectators show only in "status 23"; wait until all three are listed there.
-        if (s_error.isEmpty() && !waitForPlayers(*s_server, "\xFF\xFF\xFF\xFFstatus 23\n", "\"base\"", 3))
-            s_error = QStringLiteral("the status never listed the three fake clients");
+        if (s_error.isEmpty())
+            s_error = Game::waitForClients(*s_server);
     }
     static void stopAll()
     {
@@ -235,7 +278,34 @@ protected:
     static inline QString s_missing;
     static inline QString s_error;
     static inline std::unique_ptr<RealServer> s_server;
-    static inline std::vector<std::unique_ptr<FakeQwClient>> s_clients;
+    static inline std::vector<std::unique_ptr<Client>> s_clients;
+};
+
+// --------------------------------------------------------------- QuakeWorld
+
+const QByteArray kQwStatus("\xFF\xFF\xFF\xFFstatus\n");
+
+class LiveQuakeWorld : public LiveServerTest<LiveQuakeWorld, FakeQwClient>
+{
+public:
+    static QString missing() { return mvdsvMissing(); }
+    // "live" in QuakeWorld's red letters (bit 7 set).
+    static RealServer::Prepare launch() { return mvdsvLaunch("Vantix \xEC\xE9\xF6\xE5 qw", 8, 2); }
+    static constexpr std::chrono::seconds kStartWait = 10s;
+    // A plain name, one in QuakeWorld's high-bit (red) letters, and a spectator.
+    static void addClients(quint16 port, std::vector<std::unique_ptr<FakeQwClient>> &clients)
+    {
+        clients.push_back(std::make_unique<FakeQwClient>(port, "Plain", "blue", false));
+        clients.push_back(std::make_unique<FakeQwClient>(port, QByteArray("\xD2\xE5\xE4", 3), "red", false));
+        clients.push_back(std::make_unique<FakeQwClient>(port, "Watcher", "blue", true));
+    }
+    // Spectators show only in "status 23"; wait until all three are listed there.
+    static QString waitForClients(RealServer &server)
+    {
+        return waitForPlayers(server, "\xFF\xFF\xFF\xFFstatus 23\n", "\"base\"", 3)
+                   ? QString()
+                   : QStringLiteral("the status never listed the three fake clients");
+    }
 };
 
 TEST_F(LiveQuakeWorld, SameServerPlayersAndRulesAsQstat)
@@ -302,66 +372,31 @@ TEST_F(LiveQuakeWorld, ProbedWithoutGameGivesTheSameRecord)
 
 TEST_F(LiveQuakeWorld, SavedReplyDecodesToTheLiveRecord)
 {
-    const QByteArray reply = s_server->ask(kQwStatus, 2s);
-    ASSERT_FALSE(reply.isEmpty());
-    keepReply("live-mvdsv-status.bin", reply);
-    const QJsonObject decoded = decodeWithOurs(QStringLiteral("QW"), reply);
-    const QJsonObject live = queryWithOurs(QStringLiteral("QW"), s_server->address());
-    for (const char *key : {"hostname", "map", "maxplayers", "actplayers", "modtype", "serverver", "rules"})
-        EXPECT_EQ(decoded.value(key), live.value(key)) << key;
-    EXPECT_EQ(shownPlayers(decoded), shownPlayers(live));
-    EXPECT_EQ(shownPlayers(live).size(), 2);
+    expectSavedReplyDecodesAsLive(*s_server, kQwStatus, "live-mvdsv-status.bin", QStringLiteral("QW"),
+                                  {"hostname", "map", "maxplayers", "actplayers", "modtype", "serverver", "rules"});
 }
 
 // ------------------------------------------------------------------ Quake 3
 
-const QByteArray kQ3Status("\xFF\xFF\xFF\xFFgetstatus");
-
-class LiveQuake3 : public ::testing::Test
+class LiveQuake3 : public LiveServerTest<LiveQuake3, FakeQ3Client>
 {
-protected:
-    // Every test gets a server of its own: Quake 3 servers ration the queries
-    // of one address, so one test's queries must not leave the next short.
-    static void startWithPlayers()
+public:
+    static QString missing() { return ioq3Missing(); }
+    static RealServer::Prepare launch() { return ioq3Launch(QStringLiteral("^1Vantix ^7live q3"), 12); }
+    static constexpr std::chrono::seconds kStartWait = 15s;
+    // A name with colour codes and a plain one.
+    static void addClients(quint16 port, std::vector<std::unique_ptr<FakeQ3Client>> &clients)
     {
-        s_missing = ioq3Missing();
-        if (s_missing.isEmpty() && qstatProgram().isEmpty())
-            s_missing = QStringLiteral("qstat is not installed (Debian package qstat)");
-        if (!s_missing.isEmpty())
-            return;
-        s_server = RealServer::start(ioq3Launch(QStringLiteral("^1Vantix ^7live q3"), 12), 15s, &s_error);
-        if (!s_server)
-            return;
-        // A name with colour codes and a plain one.
-        s_clients.push_back(std::make_unique<FakeQ3Client>(s_server->port(), "^1Red^7Bot"));
-        s_clients.push_back(std::make_unique<FakeQ3Client>(s_server->port(), "Plain"));
-        for (const auto &c : s_clients)
-            if (!c->connected())
-                s_error = QStringLiteral("fake client %1 was not accepted: %2")
-                              .arg(QString::fromLatin1(c->name()), QString::fromLatin1(c->lastReply()));
-        // Clients that have not entered the game show ping 999.
-        if (s_error.isEmpty() && !waitForPlayers(*s_server, kQ3Status, " 999 \"", 2))
-            s_error = QStringLiteral("the status never listed the two fake clients");
+        clients.push_back(std::make_unique<FakeQ3Client>(port, "^1Red^7Bot"));
+        clients.push_back(std::make_unique<FakeQ3Client>(port, "Plain"));
     }
-    static void stopAll()
+    // Clients that have not entered the game show ping 999.
+    static QString waitForClients(RealServer &server)
     {
-        s_clients.clear();
-        s_server.reset();
-        s_error.clear();
+        return waitForPlayers(server, kQ3Status, " 999 \"", 2)
+                   ? QString()
+                   : QStringLiteral("the status never listed the two fake clients");
     }
-    void SetUp() override
-    {
-        startWithPlayers();
-        if (!s_missing.isEmpty())
-            GTEST_SKIP() << s_missing.toStdString();
-        ASSERT_TRUE(s_server && s_error.isEmpty()) << s_error.toStdString();
-    }
-    void TearDown() override { stopAll(); }
-
-    static inline QString s_missing;
-    static inline QString s_error;
-    static inline std::unique_ptr<RealServer> s_server;
-    static inline std::vector<std::unique_ptr<FakeQ3Client>> s_clients;
 };
 
 TEST_F(LiveQuake3, SameServerPlayersAndRulesAsQstat)
@@ -375,18 +410,7 @@ TEST_F(LiveQuake3, SameServerPlayersAndRulesAsQstat)
     EXPECT_EQ(ours.value("actplayers").toInt(), 2);
 
     const QJsonArray players = ours.value("players").toArray();
-    ASSERT_EQ(players.size(), theirs.playerRows.size()) << theirs.output.toStdString();
-    for (qsizetype i = 0; i < players.size(); ++i) {
-        // qstat: name, frags, ping
-        const QList<QByteArray> &row = theirs.playerRows[i];
-        ASSERT_GE(row.size(), 3);
-        const QJsonObject p = players[i].toObject();
-        SCOPED_TRACE(p.value("name").toString().toStdString());
-        // Colour codes kept, the status line's quotes not part of the name.
-        EXPECT_EQ(p.value("name").toString(), text(row[0]));
-        EXPECT_EQ(p.value("score").toInt(), row[1].toInt());
-        EXPECT_EQ(p.value("ping").toInt(), row[2].toInt());
-    }
+    ASSERT_NO_FATAL_FAILURE(expectSameQ3Players(players, theirs));
     EXPECT_EQ(players[0].toObject().value("name").toString(), QStringLiteral("^1Red^7Bot"));
 
     // qstat also asks "getinfo" and merges its keys (voip, pure, protocol...)
@@ -416,11 +440,7 @@ TEST_F(LiveQuake3, SameServerPlayersAndRulesAsQstat)
 
 TEST_F(LiveQuake3, RulesAreTheServersInfoString)
 {
-    const QByteArray reply = s_server->ask(kQ3Status, 2s);
-    ASSERT_TRUE(reply.startsWith("\xFF\xFF\xFF\xFFstatusResponse\n")) << reply.toStdString();
-    const Pairs server = infoString(infoLine(reply, reply.indexOf('\n') + 1), latin1);
-    ASSERT_NE(findRule(server, QStringLiteral("sv_hostname")), nullptr);
-    expectSameRules(rulesOf(queryWithOurs(QStringLiteral("Q3"), s_server->address())), server);
+    expectRulesAreTheStatusInfoString(*s_server, QStringLiteral("sv_hostname"));
 }
 
 TEST_F(LiveQuake3, ProbedWithoutGameGivesTheSameRecord)
@@ -430,63 +450,29 @@ TEST_F(LiveQuake3, ProbedWithoutGameGivesTheSameRecord)
 
 TEST_F(LiveQuake3, SavedReplyDecodesToTheLiveRecord)
 {
-    const QByteArray reply = s_server->ask(kQ3Status, 2s);
-    ASSERT_FALSE(reply.isEmpty());
-    keepReply("live-ioq3-getstatus.bin", reply);
-    const QJsonObject decoded = decodeWithOurs(QStringLiteral("Q3"), reply);
-    const QJsonObject live = queryWithOurs(QStringLiteral("Q3"), s_server->address());
-    for (const char *key : {"hostname", "map", "maxplayers", "actplayers", "modtype", "serverver", "rules"})
-        EXPECT_EQ(decoded.value(key), live.value(key)) << key;
-    EXPECT_EQ(shownPlayers(decoded), shownPlayers(live));
-    EXPECT_EQ(shownPlayers(live).size(), 2);
+    expectSavedReplyDecodesAsLive(*s_server, kQ3Status, "live-ioq3-getstatus.bin", QStringLiteral("Q3"),
+                                  {"hostname", "map", "maxplayers", "actplayers", "modtype", "serverver", "rules"});
 }
 
 // --------------------------------------------------------------- DarkPlaces
 
-class LiveDarkPlaces : public ::testing::Test
+class LiveDarkPlaces : public LiveServerTest<LiveDarkPlaces, FakeDpClient>
 {
-protected:
-    // Every test gets a server of its own: Quake 3 servers ration the queries
-    // of one address, so one test's queries must not leave the next short.
-    static void startWithPlayers()
+public:
+    static QString missing() { return darkplacesMissing(); }
+    static RealServer::Prepare launch() { return darkplacesLaunch(QStringLiteral("^2Vantix ^7live dp"), 10); }
+    static constexpr std::chrono::seconds kStartWait = 15s;
+    static void addClients(quint16 port, std::vector<std::unique_ptr<FakeDpClient>> &clients)
     {
-        s_missing = darkplacesMissing();
-        if (s_missing.isEmpty() && qstatProgram().isEmpty())
-            s_missing = QStringLiteral("qstat is not installed (Debian package qstat)");
-        if (!s_missing.isEmpty())
-            return;
-        s_server =
-            RealServer::start(darkplacesLaunch(QStringLiteral("^2Vantix ^7live dp"), 10), 15s, &s_error);
-        if (!s_server)
-            return;
-        s_clients.push_back(std::make_unique<FakeDpClient>(s_server->port(), "^1Red^7Dp"));
-        s_clients.push_back(std::make_unique<FakeDpClient>(s_server->port(), "Plain"));
-        for (const auto &c : s_clients)
-            if (!c->connected())
-                s_error = QStringLiteral("fake client %1 was not accepted: %2")
-                              .arg(QString::fromLatin1(c->name()), QString::fromLatin1(c->lastReply()));
-        if (s_error.isEmpty() && !waitForPlayers(*s_server, kQ3Status, "\"Plain\"", 1))
-            s_error = QStringLiteral("the status never listed the fake clients by name");
+        clients.push_back(std::make_unique<FakeDpClient>(port, "^1Red^7Dp"));
+        clients.push_back(std::make_unique<FakeDpClient>(port, "Plain"));
     }
-    static void stopAll()
+    static QString waitForClients(RealServer &server)
     {
-        s_clients.clear();
-        s_server.reset();
-        s_error.clear();
+        return waitForPlayers(server, kQ3Status, "\"Plain\"", 1)
+                   ? QString()
+                   : QStringLiteral("the status never listed the fake clients by name");
     }
-    void SetUp() override
-    {
-        startWithPlayers();
-        if (!s_missing.isEmpty())
-            GTEST_SKIP() << s_missing.toStdString();
-        ASSERT_TRUE(s_server && s_error.isEmpty()) << s_error.toStdString();
-    }
-    void TearDown() override { stopAll(); }
-
-    static inline QString s_missing;
-    static inline QString s_error;
-    static inline std::unique_ptr<RealServer> s_server;
-    static inline std::vector<std::unique_ptr<FakeDpClient>> s_clients;
 };
 
 TEST_F(LiveDarkPlaces, SameServerPlayersAndRulesAsQstat)
@@ -499,16 +485,7 @@ TEST_F(LiveDarkPlaces, SameServerPlayersAndRulesAsQstat)
     expectSameHeader(ours, theirs, withoutColourCodes(text(theirs.hostname)));
     EXPECT_EQ(ours.value("actplayers").toInt(), 2);
     const QJsonArray players = ours.value("players").toArray();
-    ASSERT_EQ(players.size(), theirs.playerRows.size()) << theirs.output.toStdString();
-    for (qsizetype i = 0; i < players.size(); ++i) {
-        const QList<QByteArray> &row = theirs.playerRows[i];
-        ASSERT_GE(row.size(), 3);
-        const QJsonObject p = players[i].toObject();
-        SCOPED_TRACE(p.value("name").toString().toStdString());
-        EXPECT_EQ(p.value("name").toString(), text(row[0]));
-        EXPECT_EQ(p.value("score").toInt(), row[1].toInt());
-        EXPECT_EQ(p.value("ping").toInt(), row[2].toInt());
-    }
+    ASSERT_NO_FATAL_FAILURE(expectSameQ3Players(players, theirs));
     EXPECT_EQ(players[0].toObject().value("name").toString(), QStringLiteral("^1Red^7Dp"));
     const Pairs ourRules = rulesOf(ours);
     ASSERT_FALSE(theirs.rules.isEmpty()) << theirs.output.toStdString();
@@ -522,11 +499,7 @@ TEST_F(LiveDarkPlaces, SameServerPlayersAndRulesAsQstat)
 
 TEST_F(LiveDarkPlaces, RulesAreTheServersInfoString)
 {
-    const QByteArray reply = s_server->ask(kQ3Status, 2s);
-    ASSERT_TRUE(reply.startsWith("\xFF\xFF\xFF\xFFstatusResponse\n")) << reply.toStdString();
-    const Pairs server = infoString(infoLine(reply, reply.indexOf('\n') + 1), latin1);
-    ASSERT_NE(findRule(server, QStringLiteral("hostname")), nullptr);
-    expectSameRules(rulesOf(queryWithOurs(QStringLiteral("Q3"), s_server->address())), server);
+    expectRulesAreTheStatusInfoString(*s_server, QStringLiteral("hostname"));
 }
 
 TEST_F(LiveDarkPlaces, ProbedWithoutGameGivesTheSameRecord)
@@ -536,13 +509,6 @@ TEST_F(LiveDarkPlaces, ProbedWithoutGameGivesTheSameRecord)
 
 TEST_F(LiveDarkPlaces, SavedReplyDecodesToTheLiveRecord)
 {
-    const QByteArray reply = s_server->ask(kQ3Status, 2s);
-    ASSERT_FALSE(reply.isEmpty());
-    keepReply("live-darkplaces-getstatus.bin", reply);
-    const QJsonObject decoded = decodeWithOurs(QStringLiteral("Q3"), reply);
-    const QJsonObject live = queryWithOurs(QStringLiteral("Q3"), s_server->address());
-    for (const char *key : {"hostname", "map", "maxplayers", "actplayers", "modtype", "rules"})
-        EXPECT_EQ(decoded.value(key), live.value(key)) << key;
-    EXPECT_EQ(shownPlayers(decoded), shownPlayers(live));
-    EXPECT_EQ(shownPlayers(live).size(), 2);
+    expectSavedReplyDecodesAsLive(*s_server, kQ3Status, "live-darkplaces-getstatus.bin", QStringLiteral("Q3"),
+                                  {"hostname", "map", "maxplayers", "actplayers", "modtype", "rules"});
 }

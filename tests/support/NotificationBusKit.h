@@ -4,6 +4,8 @@
 // of desktop notifications that must never reach the user's session bus.
 // Only for builds with QtDBus (it comes with the keychain library).
 
+#include "support/ChildProcess.h"
+
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
@@ -75,12 +77,7 @@ public:
     ~PrivateBus()
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.terminate();
-            if (!m_daemon.waitForFinished(3000))
-                m_daemon.kill();
-            m_daemon.waitForFinished(3000);
-        }
+        stopChild(m_daemon);
     }
     // Serves org.freedesktop.Notifications on this bus through the given object.
     bool serve(FakeNotificationService &service)
