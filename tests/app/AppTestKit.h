@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/ProgramWiring.h"
+#include "serverlist/gui/ServerListModel.h"
 #include "services/DebugLog.h"
 #include "services/InstallDir.h"
 #include "services/Settings.h"
@@ -78,6 +79,15 @@ inline QString prepareProgramHome(const QTemporaryDir &dir, std::initializer_lis
     for (const char *name : shippedFiles)
         copyShipped(installDir, name);
     return installDir;
+}
+
+// The server on 127.0.0.1:port is in the list and has answered (the list's
+// pending updates applied first).
+inline bool answeredInList(ServerListModel &model, int port)
+{
+    model.flushUpdates();
+    const auto *node = model.find_server_node("127.0.0.1", port);
+    return node && node->data.server->answered();
 }
 
 // Every debug log line written while it lives.

@@ -72,13 +72,9 @@ protected:
     // Both servers answered and the send queue drained.
     static bool answered(ProgramWiring &wiring, const std::vector<int> &ports)
     {
-        ServerListModel *model = wiring.window()->serverListModel();
-        model->flushUpdates();
-        for (int port : ports) {
-            const auto *node = model->find_server_node("127.0.0.1", port);
-            if (!node || !node->data.server->answered())
+        for (int port : ports)
+            if (!test::answeredInList(*wiring.window()->serverListModel(), port))
                 return false;
-        }
         return wiring.queryService()->queueLength() == 0;
     }
 

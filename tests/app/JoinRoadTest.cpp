@@ -109,13 +109,7 @@ protected:
         window->lastFormCreated();
         ASSERT_NE(window->servers()->add_singleserver(QStringLiteral("127.0.0.1"), server.port()), nullptr);
         ServerListModel *model = window->serverListModel();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                model->flushUpdates();
-                const auto *node = model->find_server_node("127.0.0.1", server.port());
-                return node && node->data.server->answered();
-            },
-            10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return test::answeredInList(*model, server.port()); }, 10000));
         window->servers()->set_current_server("127.0.0.1", server.port());
         ASSERT_NE(window->servers()->currentServer(), nullptr);
         ASSERT_NE(wiring->joinForm(), nullptr);

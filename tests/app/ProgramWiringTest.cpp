@@ -101,12 +101,9 @@ TEST_F(ProgramWiringTest, ServersAnswerOnLoopbackAndShowInTheList)
     }
     ServerListModel *model = window->serverListModel();
     auto allAnswered = [&] {
-        model->flushUpdates();
-        for (const auto &s : servers) {
-            const auto *node = model->find_server_node("127.0.0.1", s->port());
-            if (!node || !node->data.server->answered())
+        for (const auto &s : servers)
+            if (!test::answeredInList(*model, s->port()))
                 return false;
-        }
         return true;
     };
     ASSERT_TRUE(QTest::qWaitFor(allAnswered, 10000));
@@ -203,11 +200,7 @@ TEST_F(ProgramWiringTest, LastSelectedFilterSortsTheReplies)
     FakeQ3Server server("Loopback Filtered Out");
     ASSERT_TRUE(server.valid());
     ASSERT_NE(window->servers()->add_singleserver(QStringLiteral("127.0.0.1"), server.port()), nullptr);
-    auto answered = [&] {
-        model->flushUpdates();
-        const auto *node = model->find_server_node("127.0.0.1", server.port());
-        return node && node->data.server->answered();
-    };
+    auto answered = [&] { return test::answeredInList(*model, server.port()); };
     ASSERT_TRUE(QTest::qWaitFor(answered, 10000));
     // Loading the last list at startup pressed Stop; its hold-off is not
     // what this test is about.
@@ -250,13 +243,7 @@ TEST_F(ProgramWiringTest, JoinServerFromTheContextMenuOpensTheJoinWindow)
     ASSERT_TRUE(server.valid());
     ASSERT_NE(window->servers()->add_singleserver(QStringLiteral("127.0.0.1"), server.port()), nullptr);
     ServerListModel *model = window->serverListModel();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            model->flushUpdates();
-            const auto *node = model->find_server_node("127.0.0.1", server.port());
-            return node && node->data.server->answered();
-        },
-        10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::answeredInList(*model, server.port()); }, 10000));
 
     ASSERT_NE(wiring->joinForm(), nullptr);
     EXPECT_FALSE(wiring->joinForm()->isVisible());
@@ -390,11 +377,7 @@ TEST_F(ProgramWiringTest, WebListFromTheMenuIsListedAndQueried)
 
     ServerListModel *model = window->serverListModel();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            model->flushUpdates();
-            const auto *node = model->find_server_node("127.0.0.1", server.port());
-            return node && node->data.server->answered() && server.statusQueries() > 0;
-        },
+        [&] { return test::answeredInList(*model, server.port()) && server.statusQueries() > 0; },
         10000));
     wiring.close();
 }

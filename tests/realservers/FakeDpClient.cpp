@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeDpClient.h"
 
-#include "FakeClientSocket.h"
 
 #include <QList>
 
@@ -30,7 +29,7 @@ quint32 be32(const QByteArray &b, int at)
 } // namespace
 
 FakeDpClient::FakeDpClient(quint16 serverPort, QByteArray name)
-    : m_socket(serverPort), m_name(std::move(name))
+    : FakeClient(serverPort, std::move(name))
 {
     if (!m_socket.isOpen())
         return;
@@ -73,7 +72,5 @@ FakeDpClient::FakeDpClient(quint16 serverPort, QByteArray name)
         }
     }
 }
-
-FakeDpClient::~FakeDpClient() = default;
 
 } // namespace vantix::test

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeQ3Client.h"
 
-#include "FakeClientSocket.h"
 #include "Quake3Huffman.h"
 
 #include <QList>
@@ -11,7 +10,7 @@
 namespace vantix::test {
 
 FakeQ3Client::FakeQ3Client(quint16 serverPort, QByteArray name)
-    : m_socket(serverPort), m_name(std::move(name))
+    : FakeClient(serverPort, std::move(name))
 {
     if (!m_socket.isOpen())
         return;
@@ -41,7 +40,5 @@ FakeQ3Client::FakeQ3Client(quint16 serverPort, QByteArray name)
             return; // refused, the text says why
     }
 }
-
-FakeQ3Client::~FakeQ3Client() = default;
 
 } // namespace vantix::test

@@ -22,7 +22,7 @@ void appendLe32(QByteArray &out, quint32 v)
 } // namespace
 
 FakeQwClient::FakeQwClient(quint16 serverPort, QByteArray name, QByteArray team, bool spectator)
-    : m_socket(serverPort), m_name(std::move(name)), m_team(std::move(team)), m_spectator(spectator),
+    : FakeClient(serverPort, std::move(name)), m_team(std::move(team)), m_spectator(spectator),
       m_qport(quint16(std::random_device{}() % 65000 + 1))
 {
     if (!m_socket.isOpen())
