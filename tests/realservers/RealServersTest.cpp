@@ -185,10 +185,16 @@ void expectSameHeader(const QJsonObject &ours, const QstatReport &theirs, const 
     EXPECT_EQ(ours.value("actplayers").toInt(), theirs.players);
 }
 
-// Quake 3 protocol players as qstat lists them (name, frags, ping): colour
-// codes kept, the status line's quotes not part of the name.
-void expectSameQ3Players(const QJsonArray &players, const QstatReport &theirs)
+// A Quake 3 protocol server as qstat -carets shows it: the host name (the
+// record drops its colour codes), two players as qstat lists them (name,
+// frags, ping: colour codes kept, the status line's quotes not part of the
+// name), the first named firstPlayer.
+void expectQ3HeaderAndPlayersAsQstat(const QJsonObject &ours, const QstatReport &theirs,
+                                     const QString &firstPlayer)
 {
+    expectSameHeader(ours, theirs, withoutColourCodes(text(theirs.hostname)));
+    EXPECT_EQ(ours.value("actplayers").toInt(), 2);
+    const QJsonArray players = ours.value("players").toArray();
     ASSERT_EQ(players.size(), theirs.playerRows.size()) << theirs.output.toStdString();
     for (qsizetype i = 0; i < players.size(); ++i) {
         const QList<QByteArray> &row = theirs.playerRows[i];
@@ -199,6 +205,7 @@ void expectSameQ3Players(const QJsonArray &players, const QstatReport &theirs)
         EXPECT_EQ(p.value("score").toInt(), row[1].toInt());
         EXPECT_EQ(p.value("ping").toInt(), row[2].toInt());
     }
+    EXPECT_EQ(players[0].toObject().value("name").toString(), firstPlayer);
 }
 
 // The server's reply to request, kept as file (see keepReply) and read back
@@ -405,13 +412,7 @@ TEST_F(LiveQuake3, SameServerPlayersAndRulesAsQstat)
         runQstat(QStringLiteral("-q3s"), s_server->address(), {QStringLiteral("-carets")});
     ASSERT_TRUE(theirs.answered) << theirs.output.toStdString();
     const QJsonObject ours = queryWithOurs(QStringLiteral("Q3"), s_server->address());
-    // The record drops colour codes from host names; qstat -carets keeps them.
-    expectSameHeader(ours, theirs, withoutColourCodes(text(theirs.hostname)));
-    EXPECT_EQ(ours.value("actplayers").toInt(), 2);
-
-    const QJsonArray players = ours.value("players").toArray();
-    ASSERT_NO_FATAL_FAILURE(expectSameQ3Players(players, theirs));
-    EXPECT_EQ(players[0].toObject().value("name").toString(), QStringLiteral("^1Red^7Bot"));
+    ASSERT_NO_FATAL_FAILURE(expectQ3HeaderAndPlayersAsQstat(ours, theirs, QStringLiteral("^1Red^7Bot")));
 
     // qstat also asks "getinfo" and merges its keys (voip, pure, protocol...)
     // into the rules, its values winning (gamename: "Quake3Arena" there,
@@ -481,12 +482,8 @@ TEST_F(LiveDarkPlaces, SameServerPlayersAndRulesAsQstat)
         runQstat(QStringLiteral("-nexuizs"), s_server->address(), {QStringLiteral("-carets")});
     ASSERT_TRUE(theirs.answered) << theirs.output.toStdString();
     const QJsonObject ours = queryWithOurs(QStringLiteral("Q3"), s_server->address());
-    // DarkPlaces sends "hostname" (no "sv_hostname"); colour codes dropped in the record.
-    expectSameHeader(ours, theirs, withoutColourCodes(text(theirs.hostname)));
-    EXPECT_EQ(ours.value("actplayers").toInt(), 2);
-    const QJsonArray players = ours.value("players").toArray();
-    ASSERT_NO_FATAL_FAILURE(expectSameQ3Players(players, theirs));
-    EXPECT_EQ(players[0].toObject().value("name").toString(), QStringLiteral("^1Red^7Dp"));
+    // DarkPlaces sends "hostname" (no "sv_hostname").
+    ASSERT_NO_FATAL_FAILURE(expectQ3HeaderAndPlayersAsQstat(ours, theirs, QStringLiteral("^1Red^7Dp")));
     const Pairs ourRules = rulesOf(ours);
     ASSERT_FALSE(theirs.rules.isEmpty()) << theirs.output.toStdString();
     for (const auto &[key, value] : theirs.rules) {
