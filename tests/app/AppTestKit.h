@@ -54,8 +54,9 @@ inline int freeUdpBase()
 inline ProgramWiring::Options loopbackOptions(int base)
 {
     ProgramWiring::Options options;
-    options.arguments = {QStringLiteral("-udpbase"), QString::number(base), QStringLiteral("-network_interface"),
-                         QStringLiteral("-1"), QStringLiteral("-notimers")};
+    options.arguments = {QStringLiteral("-udpbase"), QString::number(base),
+                         QStringLiteral("-network_interface"), QStringLiteral("-1"),
+                         QStringLiteral("-notimers")};
     return options;
 }
 

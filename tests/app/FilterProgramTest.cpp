@@ -2,9 +2,9 @@
 // Filters in the running program: the list re-filed when the selected filter
 // changes and after a list loads, and the join-time filter's VX_commandline
 // reaching a stand-in game's arguments. Fake Quake 3 servers on loopback.
+#include "app/AppTestKit.h"
 #include "app/EngineQueryService.h"
 #include "app/FilterWiring.h"
-#include "app/AppTestKit.h"
 #include "app/ProgramWiring.h"
 #include "filters/gui/FilterMenu.h"
 #include "join/gui/Tjoinform.h"
@@ -12,7 +12,6 @@
 #include "serverlist/gui/ServerListView.h"
 #include "serverlist/gui/TServers.h"
 #include "services/DebugLog.h"
-#include "services/InstallDir.h"
 #include "services/Settings.h"
 #include "ui/TForm1.h"
 
@@ -20,10 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QNetworkDatagram>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUdpSocket>
 #include <gtest/gtest.h>
 
 namespace vantix {

@@ -25,14 +25,11 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
-#include <QNetworkDatagram>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUdpSocket>
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -45,8 +42,7 @@ namespace {
 class SlotServer : public test::FakeQ3Server
 {
 public:
-    SlotServer()
-        : FakeQ3Server("Slot Server")
+    SlotServer() : FakeQ3Server("Slot Server")
     {
         setStatusValue("sv_maxclients", "5");
         setReserved(2);
@@ -313,7 +309,9 @@ TEST_F(JoinRoadTest, HeldBackThenLaunchedWithLaunchInfoAndCloseAfter)
               (QStringList{QStringLiteral("+connect"), QStringLiteral("127.0.0.1:%1").arg(server.port()),
                            QStringLiteral("+password")}));
 
-    const auto closed = [&debugLines] { return debugLines.contains(QStringLiteral("Shutdown Complete. Exiting.")); };
+    const auto closed = [&debugLines] {
+        return debugLines.contains(QStringLiteral("Shutdown Complete. Exiting."));
+    };
     EXPECT_TRUE(QTest::qWaitFor(closed, 10000));
     for (const char *name : {"/vantix_connect.txt", "/Launchinfo.txt"}) {
         QFile info(infoDir + QLatin1String(name));

@@ -141,10 +141,7 @@ protected:
         QFile f(installDir + QLatin1Char('/') + QLatin1String(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    bool logged(const QString &text) const
-    {
-        return m_log->contains(text);
-    }
+    bool logged(const QString &text) const { return m_log->contains(text); }
 
     // Starts the program and runs its second stage.
     // flushMenu: let the window rebuild its menus (posted events only).

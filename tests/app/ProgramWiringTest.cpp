@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The wired program on loopback: fake Quake 3 servers answer with a captured
 // reply, the list shows them, and closing writes the shutdown lines in order.
+#include "app/ProgramWiring.h"
 #include "app/AppTestKit.h"
 #include "app/EngineQueryService.h"
-#include "app/ProgramWiring.h"
 #include "engine/TgameUDP1.h"
 #include "join/gui/Tjoinform.h"
 #include "masters/MenuCommandRunner.h"
@@ -21,10 +21,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
-#include <QNetworkDatagram>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUdpSocket>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -377,8 +375,7 @@ TEST_F(ProgramWiringTest, WebListFromTheMenuIsListedAndQueried)
 
     ServerListModel *model = window->serverListModel();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return test::answeredInList(*model, server.port()) && server.statusQueries() > 0; },
-        10000));
+        [&] { return test::answeredInList(*model, server.port()) && server.statusQueries() > 0; }, 10000));
     wiring.close();
 }
 

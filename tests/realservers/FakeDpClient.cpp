@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeDpClient.h"
 
-
 #include <QList>
 
 namespace vantix::test {
@@ -28,8 +27,7 @@ quint32 be32(const QByteArray &b, int at)
 
 } // namespace
 
-FakeDpClient::FakeDpClient(quint16 serverPort, QByteArray name)
-    : FakeClient(serverPort, std::move(name))
+FakeDpClient::FakeDpClient(quint16 serverPort, QByteArray name) : FakeClient(serverPort, std::move(name))
 {
     if (!m_socket.isOpen())
         return;
@@ -48,7 +46,8 @@ FakeDpClient::FakeDpClient(quint16 serverPort, QByteArray name)
         return;
     bool accepted = false;
     for (int attempt = 0; attempt < 5 && !accepted; ++attempt) {
-        m_socket.send(kOutOfBand + "connect\\protocol\\darkplaces 3\\protocols\\DP7\\challenge\\" + challenge);
+        m_socket.send(kOutOfBand + "connect\\protocol\\darkplaces 3\\protocols\\DP7\\challenge\\" +
+                      challenge);
         m_lastReply = m_socket.receive(500);
         if (m_lastReply.startsWith(kOutOfBand + "accept"))
             accepted = true;

@@ -9,8 +9,7 @@
 
 namespace vantix::test {
 
-FakeQ3Client::FakeQ3Client(quint16 serverPort, QByteArray name)
-    : FakeClient(serverPort, std::move(name))
+FakeQ3Client::FakeQ3Client(quint16 serverPort, QByteArray name) : FakeClient(serverPort, std::move(name))
 {
     if (!m_socket.isOpen())
         return;

@@ -379,8 +379,9 @@ TEST_F(LiveQuakeWorld, ProbedWithoutGameGivesTheSameRecord)
 
 TEST_F(LiveQuakeWorld, SavedReplyDecodesToTheLiveRecord)
 {
-    expectSavedReplyDecodesAsLive(*s_server, kQwStatus, "live-mvdsv-status.bin", QStringLiteral("QW"),
-                                  {"hostname", "map", "maxplayers", "actplayers", "modtype", "serverver", "rules"});
+    expectSavedReplyDecodesAsLive(
+        *s_server, kQwStatus, "live-mvdsv-status.bin", QStringLiteral("QW"),
+        {"hostname", "map", "maxplayers", "actplayers", "modtype", "serverver", "rules"});
 }
 
 // ------------------------------------------------------------------ Quake 3
@@ -451,8 +452,9 @@ TEST_F(LiveQuake3, ProbedWithoutGameGivesTheSameRecord)
 
 TEST_F(LiveQuake3, SavedReplyDecodesToTheLiveRecord)
 {
-    expectSavedReplyDecodesAsLive(*s_server, kQ3Status, "live-ioq3-getstatus.bin", QStringLiteral("Q3"),
-                                  {"hostname", "map", "maxplayers", "actplayers", "modtype", "serverver", "rules"});
+    expectSavedReplyDecodesAsLive(
+        *s_server, kQ3Status, "live-ioq3-getstatus.bin", QStringLiteral("Q3"),
+        {"hostname", "map", "maxplayers", "actplayers", "modtype", "serverver", "rules"});
 }
 
 // --------------------------------------------------------------- DarkPlaces
