@@ -29,6 +29,7 @@ private:
 FilterCodeEditor::FilterCodeEditor(QWidget *parent) : QPlainTextEdit(parent)
 {
     setObjectName(QStringLiteral("code"));
+    setAccessibleName(QStringLiteral("Filter code"));
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::TypeWriter);
     setFont(mono);

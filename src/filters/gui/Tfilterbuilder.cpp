@@ -35,6 +35,8 @@ Tfilterbuilder::Tfilterbuilder(QWidget *parent)
     m_result->setObjectName(QStringLiteral("result"));
     m_result->setReadOnly(true);
     m_result->setMaximumBlockCount(500);
+    m_result->setAccessibleName(QStringLiteral("Test results"));
+    m_result->setAccessibleDescription(QStringLiteral("What Test Code reports about the filter"));
     layout->addWidget(m_result, 1);
 
     auto button = [this](const char *name, const QString &text) {

@@ -79,6 +79,7 @@ void DetailPanels::buildInfoDock()
     m_info->setColumnCount(1);
     m_info->setIconSize(QSize(32, 32));
     m_info->setAccessibleName(QStringLiteral("Server information"));
+    m_info->setAccessibleDescription(QStringLiteral("Name, address, game and state of the focused server"));
     connect(m_info, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
         const int kind = item->data(0, kKindRole).toInt();
         if (kind == ServerInfoLine::Hostname)
