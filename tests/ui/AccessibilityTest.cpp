@@ -6,6 +6,7 @@
 #include "FakeQueryService.h"
 #include "filters/ActiveFilter.h"
 #include "filters/gui/FilterMenu.h"
+#include "filters/gui/FilterCodeEditor.h"
 #include "filters/gui/Tfilterbuilder.h"
 #include "join/JoinInterfaces.h"
 #include "join/GameLauncher.h"
@@ -327,6 +328,28 @@ TEST(Accessibility, TabWalksTheJoinPasswordPromptInOrder)
     EXPECT_TRUE(buttons->isAncestorOf(cycle[2]) && buttons->isAncestorOf(cycle[3]));
     EXPECT_NE(cycle[2], cycle[3]);
     prompt.hide();
+}
+
+TEST(Accessibility, FilterCodeKeepsTabButCtrlTabLeavesIt)
+{
+    Tfilterbuilder b;
+    auto *code = b.findChild<FilterCodeEditor *>();
+    auto *result = b.findChild<QPlainTextEdit *>(QStringLiteral("result"));
+    b.show();
+    b.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&b));
+    code->setPlainText(QString());
+    code->setFocus();
+    QTest::keyClick(code, Qt::Key_Tab);
+    EXPECT_EQ(b.focusWidget(), code);
+    EXPECT_EQ(code->toPlainText(), QStringLiteral("\t"));
+    QTest::keyClick(code, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(b.focusWidget(), result);
+    QTest::keyClick(result, Qt::Key_Tab);
+    EXPECT_EQ(b.focusWidget(), b.findChild<QWidget *>(QStringLiteral("button_test")));
+    QTest::keyClick(b.focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(b.focusWidget(), result);
+    b.hide();
 }
 
 TEST(Accessibility, CtrlTabMovesBetweenTheMainWindowPanes)

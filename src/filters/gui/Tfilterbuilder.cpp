@@ -64,6 +64,16 @@ Tfilterbuilder::Tfilterbuilder(QWidget *parent)
     layout->addWidget(helpButton);
     layout->addWidget(webButton);
 
+    // Tab follows the screen: code, results, the row of buttons, then the
+    // two web pages below it.
+    setTabOrder(m_code, m_result);
+    setTabOrder(m_result, testButton);
+    setTabOrder(testButton, defaultButton);
+    setTabOrder(defaultButton, okButton);
+    setTabOrder(okButton, cancelButton);
+    setTabOrder(cancelButton, helpButton);
+    setTabOrder(helpButton, webButton);
+
     connect(testButton, &QPushButton::clicked, this, [this] { testCompile(); });
     connect(defaultButton, &QPushButton::clicked, this, [this] {
         const QString question =
