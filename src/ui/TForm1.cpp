@@ -254,8 +254,8 @@ void TForm1::buildActions()
         addAction(a);
         return a;
     };
-    m_refreshAll =
-        make("toolbar_button_refreshall", QStringLiteral("Refresh &All"), QKeySequence(Qt::CTRL | Qt::Key_F5));
+    m_refreshAll = make("toolbar_button_refreshall", QStringLiteral("Refresh &All"),
+                        QKeySequence(Qt::CTRL | Qt::Key_F5));
     m_refreshFolder =
         make("toolbar_button_refresh", QStringLiteral("Refresh &Folder"), QKeySequence(Qt::Key_F5));
     m_stop = make("toolbar_button_stop", QStringLiteral("&Stop"), QKeySequence(Qt::Key_Escape));

@@ -132,7 +132,7 @@ void Tdialog::buildPanels()
         lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, QString(), nameBox);
         nameField(promptLabel, p.edit);
-                p.radioA = new QRadioButton(QStringLiteral("&Partial-text Match"), p.widget);
+        p.radioA = new QRadioButton(QStringLiteral("&Partial-text Match"), p.widget);
         p.radioB = new QRadioButton(QStringLiteral("&Full-text Match"), p.widget);
         p.radioA->setChecked(true);
         auto *row = new QHBoxLayout;
@@ -149,7 +149,7 @@ void Tdialog::buildPanels()
         lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, initial, true);
         nameField(promptLabel, p.edit);
-                lay(p)->addStretch();
+        lay(p)->addStretch();
         m_panels[name] = p;
     };
     auto hostPanel = [&](const QString &name, int id, const QString &header, const QString &prompt) {
@@ -158,7 +158,7 @@ void Tdialog::buildPanels()
         lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, QString(), false);
         nameField(promptLabel, p.edit);
-                lay(p)->addStretch();
+        lay(p)->addStretch();
         m_panels[name] = p;
     };
     auto passwordPanel = [&](const QString &name, int id, const QString &header) {
@@ -167,7 +167,7 @@ void Tdialog::buildPanels()
         lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, QString(), false);
         nameField(promptLabel, p.edit);
-                auto *second = text(QStringLiteral("Pass&word : "), p.widget);
+        auto *second = text(QStringLiteral("Pass&word : "), p.widget);
         lay(p)->addWidget(second);
         p.edit2 = addEdit(p, QString(), false);
         nameField(second, p.edit2);
@@ -187,7 +187,7 @@ void Tdialog::buildPanels()
         lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, QString(), false);
         nameField(promptLabel, p.edit);
-                p.edit->setEchoMode(QLineEdit::Password);
+        p.edit->setEchoMode(QLineEdit::Password);
         p.check = new QCheckBox(QStringLiteral("&Save password for this server"), p.widget);
         lay(p)->addWidget(p.check);
         lay(p)->addWidget(
@@ -223,8 +223,7 @@ void Tdialog::buildPanels()
     {
         Panel &p = addPanel(QStringLiteral("panel_p2pchooseusers"), P2pChooseUsers,
                             QStringLiteral(" :: Send P2P Command"));
-        auto *usersLabel =
-            text(QStringLiteral("Send P2P command to the following &users only : "), p.widget);
+        auto *usersLabel = text(QStringLiteral("Send P2P command to the following &users only : "), p.widget);
         lay(p)->addWidget(usersLabel);
         m_users = new QListWidget(p.widget);
         m_users->setObjectName(QStringLiteral("p2p_users"));
@@ -280,7 +279,7 @@ void Tdialog::buildPanels()
         lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, QString(), false);
         nameField(promptLabel, p.edit);
-                auto *examples = new QListWidget(p.widget);
+        auto *examples = new QListWidget(p.widget);
         examples->addItems(
             {QStringLiteral("Examples : "), QStringLiteral("\\gamedir\\hl2mp\\map\\dm_lockdown"),
              QStringLiteral("\\gamedir\\cstrike\\map\\de_dust"), QStringLiteral("\\linux\\1\\secure\\1"),

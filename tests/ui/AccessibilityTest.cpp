@@ -5,12 +5,12 @@
 // the order they are shown.
 #include "FakeQueryService.h"
 #include "filters/ActiveFilter.h"
-#include "filters/gui/FilterMenu.h"
 #include "filters/gui/FilterCodeEditor.h"
+#include "filters/gui/FilterMenu.h"
 #include "filters/gui/Tfilterbuilder.h"
-#include "join/JoinInterfaces.h"
 #include "join/GameLauncher.h"
 #include "join/GameListHolder.h"
+#include "join/JoinInterfaces.h"
 #include "join/gui/JoinPromptDialog.h"
 #include "join/gui/Tbackform.h"
 #include "join/gui/Tjoinform.h"
@@ -298,8 +298,8 @@ TEST(Accessibility, TabWalksThePromptFieldsInOrder)
     QWidget *ok = d.findChild<QWidget *>(QStringLiteral("toolbar_dialog_ok"));
     QWidget *cancel = d.findChild<QWidget *>(QStringLiteral("toolbar_dialog_cancel"));
     EXPECT_EQ(tabCycle(&d, d.edit(QStringLiteral("password_add"))),
-              (QList<QWidget *>{d.edit(QStringLiteral("password_add")), d.secondEdit(QStringLiteral("password_add")),
-                                ok, cancel}));
+              (QList<QWidget *>{d.edit(QStringLiteral("password_add")),
+                                d.secondEdit(QStringLiteral("password_add")), ok, cancel}));
     d.hide();
 
     d.selectPanel(QStringLiteral("password_prompt"));

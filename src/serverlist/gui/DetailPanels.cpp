@@ -150,13 +150,13 @@ void DetailPanels::buildRulesDock()
     layout->addWidget(m_rules, 1);
     m_rulesDock->setWidget(box);
 
-    auto *highlighted = new QAction(QStringLiteral("Show highlighted rules only"), this);
+    auto *highlighted = new QAction(QStringLiteral("Show &highlighted rules only"), this);
     highlighted->setObjectName(QStringLiteral("rules_showhighlighted"));
     connect(highlighted, &QAction::triggered, this, [this] { setHighlightedOnly(true); });
-    auto *all = new QAction(QStringLiteral("Show all rules"), this);
+    auto *all = new QAction(QStringLiteral("Show &all rules"), this);
     all->setObjectName(QStringLiteral("rules_showall"));
     connect(all, &QAction::triggered, this, [this] { setHighlightedOnly(false); });
-    auto *edit = new QAction(QStringLiteral("Edit Highlighter Entries"), this);
+    auto *edit = new QAction(QStringLiteral("&Edit Highlighter Entries"), this);
     edit->setObjectName(QStringLiteral("rules_edithighlight"));
     connect(edit, &QAction::triggered, this, &DetailPanels::editHighlights);
     bar->addAction(all);
