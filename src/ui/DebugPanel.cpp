@@ -29,12 +29,12 @@ DebugPanel::DebugPanel(QObject *parent) : QObject(parent)
         layout->addWidget(b);
         return b;
     };
-    m_debugMode = box("debugmode", tr("Debug mode"));
-    m_logToFile = box("debug_logtofile", tr("Log to file"));
-    m_showUdpIn = box("debug_showudpin", tr("Show incoming UDP"));
-    m_showUdpOut = box("debug_showudpout", tr("Show outgoing UDP"));
-    m_smartQuery = box("debug_smartquery", tr("Disable Smart Query Defaulting"));
-    m_keepFromJoining = box("debug_keepfromjoining", tr("Keep Join-game window from joining"));
+    m_debugMode = box("debugmode", tr("&Debug mode"));
+    m_logToFile = box("debug_logtofile", tr("&Log to file"));
+    m_showUdpIn = box("debug_showudpin", tr("Show incomi&ng UDP"));
+    m_showUdpOut = box("debug_showudpout", tr("Show &outgoing UDP"));
+    m_smartQuery = box("debug_smartquery", tr("Disable Smart &Query Defaulting"));
+    m_keepFromJoining = box("debug_keepfromjoining", tr("&Keep Join-game window from joining"));
     layout->addStretch();
     m_debugMode->setChecked(debugMode());
     connect(m_debugMode, &QCheckBox::toggled, this, [](bool on) { DebugLog::instance().setDebugMode(on); });

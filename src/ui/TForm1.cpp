@@ -13,6 +13,7 @@
 #include "services/Settings.h"
 #include "ui/AppIcons.h"
 #include "ui/DebugPanel.h"
+#include "ui/PaneFocus.h"
 #include "ui/Tdialog.h"
 #include "ui/Tstatuswindow.h"
 
@@ -179,6 +180,13 @@ void TForm1::formCreate()
     m_details->setRefreshCountdown(
         [this] { return m_startup.autoRefreshSeconds > 0 ? m_autoRefreshCountdown : -1; });
     m_listFiles = new ListFileCommands({this, m_model, m_servers, m_statusWindow}, this);
+    // Ctrl+Tab from pane to pane; the list pane means the tree, not its tabs.
+    m_panes = new PaneFocus(this);
+    m_panes->setPaneTarget(centralWidget(), m_view);
+    if (QMenu *view = menuBar()->findChild<QMenu *>(QStringLiteral("menu_View"))) {
+        view->addSeparator();
+        view->addActions({m_panes->nextAction(), m_panes->previousAction()});
+    }
     applySchemePictures(this, m_startup.colours, m_startup.installDir);
     connect(m_dialog, &Tdialog::answered, this, &TForm1::dialogAnswer);
     connect(m_servers, &TServers::progressMaximumChanged, this,
@@ -246,13 +254,13 @@ void TForm1::buildActions()
         addAction(a);
         return a;
     };
-    m_refreshAll =
-        make("toolbar_button_refreshall", QStringLiteral("Refresh All"), QKeySequence(Qt::CTRL | Qt::Key_F5));
+    m_refreshAll = make("toolbar_button_refreshall", QStringLiteral("Refresh &All"),
+                        QKeySequence(Qt::CTRL | Qt::Key_F5));
     m_refreshFolder =
-        make("toolbar_button_refresh", QStringLiteral("Refresh Folder"), QKeySequence(Qt::Key_F5));
-    m_stop = make("toolbar_button_stop", QStringLiteral("Stop"), QKeySequence(Qt::Key_Escape));
-    m_refreshWhole = make("serverlist_popup_refreshall", QStringLiteral("Refresh Whole List"));
-    m_refreshThisFolder = make("serverlist_popup_refreshfolder", QStringLiteral("Refresh This Folder"));
+        make("toolbar_button_refresh", QStringLiteral("Refresh &Folder"), QKeySequence(Qt::Key_F5));
+    m_stop = make("toolbar_button_stop", QStringLiteral("&Stop"), QKeySequence(Qt::Key_Escape));
+    m_refreshWhole = make("serverlist_popup_refreshall", QStringLiteral("Refresh &Whole List"));
+    m_refreshThisFolder = make("serverlist_popup_refreshfolder", QStringLiteral("Refresh &This Folder"));
     connect(m_refreshAll, &QAction::triggered, m_servers, &TServers::refreshAll);
     connect(m_refreshWhole, &QAction::triggered, m_servers, &TServers::refreshAll);
     auto folder = [this] { m_servers->refreshCategory(m_view->selectedCategory()); };
@@ -262,16 +270,16 @@ void TForm1::buildActions()
     m_stop->setEnabled(false);
 
     auto *addServer =
-        make("serverlist_addsingle", QStringLiteral("Add a Single Server"), QKeySequence(Qt::Key_Insert));
+        make("serverlist_addsingle", QStringLiteral("A&dd a Single Server"), QKeySequence(Qt::Key_Insert));
     connect(addServer, &QAction::triggered, this, [this] {
         m_dialog->selectPanel(QStringLiteral("panel_addip"));
         m_dialog->show();
     });
-    auto *clear = make("serverlist_clearall", QStringLiteral("Clear Whole List"));
+    auto *clear = make("serverlist_clearall", QStringLiteral("Clear &Whole List"));
     connect(clear, &QAction::triggered, m_servers, &TServers::clearWholeList);
-    auto *lan = make("serverlist_lanquery", QStringLiteral("LAN query"), QKeySequence(Qt::Key_F8));
+    auto *lan = make("serverlist_lanquery", QStringLiteral("&LAN query"), QKeySequence(Qt::Key_F8));
     connect(lan, &QAction::triggered, this, [this] { m_servers->lanQuery(m_startup.clearListOnLanQuery); });
-    auto *copy = make("serverlist_copycurrent", QStringLiteral("Copy Current Server"),
+    auto *copy = make("serverlist_copycurrent", QStringLiteral("&Copy Current Server"),
                       QKeySequence(Qt::ALT | Qt::Key_X));
     connect(copy, &QAction::triggered, this, [this] {
         const QString text = m_servers->currentServerText();
@@ -308,6 +316,8 @@ void TForm1::buildToolbars()
     m_quickEdit = new QLineEdit(m_startup.quickToolsText, quick);
     m_quickEdit->setObjectName(QStringLiteral("toolbar_quicktools_editbox"));
     m_quickEdit->setAccessibleName(QStringLiteral("Server address"));
+    m_quickEdit->setAccessibleDescription(
+        QStringLiteral("Host or host:port for Query this Server; Enter queries it"));
     m_quickEdit->setMaximumWidth(180);
     // Host names and addresses are typed in lower case.
     connect(m_quickEdit, &QLineEdit::textEdited, this, [this](const QString &t) {
@@ -318,10 +328,15 @@ void TForm1::buildToolbars()
         }
     });
     quick->addWidget(m_quickEdit);
-    auto *queryButton = quick->addAction(QStringLiteral("Query this Server"));
+    auto *queryButton = quick->addAction(QStringLiteral("&Query this Server"));
     queryButton->setObjectName(QStringLiteral("toolbar_quicktools_query"));
     connect(queryButton, &QAction::triggered, this, &TForm1::queryTypedServer);
     connect(m_quickEdit, &QLineEdit::returnPressed, this, &TForm1::queryTypedServer);
+    // Toolbar buttons take no focus: the menu carries the command too.
+    if (QMenu *list = menuBar()->findChild<QMenu *>(QStringLiteral("menu_ServerList"))) {
+        list->addSeparator();
+        list->addAction(queryButton);
+    }
 }
 
 void TForm1::queryTypedServer()
@@ -375,7 +390,7 @@ void TForm1::buildContextMenu()
     menu->addAction(m_refreshWhole);
     menu->addAction(m_refreshThisFolder);
     menu->addSeparator();
-    auto *join = menu->addAction(QStringLiteral("Join Server"));
+    auto *join = menu->addAction(QStringLiteral("&Join Server"));
     join->setObjectName(QStringLiteral("serverlist_popup_join"));
     join->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
     connect(join, &QAction::triggered, this, [this] {
@@ -391,18 +406,18 @@ void TForm1::buildContextMenu()
     });
     addAction(join); // Ctrl+J works while the menu is closed
     menu->addSeparator();
-    QMenu *copy = menu->addMenu(QStringLiteral("Copy to Clipboard"));
+    QMenu *copy = menu->addMenu(QStringLiteral("&Copy to Clipboard"));
     copy->setObjectName(QStringLiteral("serverlist_popup_copy"));
-    connect(copy->addAction(QStringLiteral("IP address")), &QAction::triggered, m_view,
+    connect(copy->addAction(QStringLiteral("&IP address")), &QAction::triggered, m_view,
             &ServerListView::copyIpAddress);
-    connect(copy->addAction(QStringLiteral("Server details")), &QAction::triggered, m_view,
+    connect(copy->addAction(QStringLiteral("&Server details")), &QAction::triggered, m_view,
             &ServerListView::copyServerDetails);
-    connect(copy->addAction(QStringLiteral("Category Statistics")), &QAction::triggered, this,
+    connect(copy->addAction(QStringLiteral("Category S&tatistics")), &QAction::triggered, this,
             [this] { m_view->copyCategoryStatistics(QString(), m_startup.homePage); });
-    auto *del = menu->addAction(QStringLiteral("Delete Selected Servers"));
+    auto *del = menu->addAction(QStringLiteral("&Delete Selected Servers"));
     del->setObjectName(QStringLiteral("serverlist_popup_delete"));
     connect(del, &QAction::triggered, m_view, &ServerListView::deleteSelected);
-    auto *clearCat = menu->addAction(QStringLiteral("Clear Category"));
+    auto *clearCat = menu->addAction(QStringLiteral("Clear C&ategory"));
     connect(clearCat, &QAction::triggered, this, [this] {
         const ServerCategory c = m_view->focusedCategory();
         debugLog(LevelMilestone, QStringLiteral("deleting ") + QString::number(m_model->childCount(c)) +
@@ -413,7 +428,7 @@ void TForm1::buildContextMenu()
         if (debugMode())
             debugLog(LevelMilestone, QStringLiteral("Delete complete"));
     });
-    auto *clearAll = menu->addAction(QStringLiteral("Clear Whole List"));
+    auto *clearAll = menu->addAction(QStringLiteral("Clear Whole &List"));
     connect(clearAll, &QAction::triggered, m_servers, &TServers::clearWholeList);
     connect(m_view, &ServerListView::contextMenuAboutToShow, this, [this, copy, del] {
         const bool any = m_view->firstSelectedNode() != nullptr;
@@ -444,6 +459,9 @@ void TForm1::buildStatusBar()
             m_progress->setMaximumHeight(14);
             m_progress->setTextVisible(false);
             m_progress->setMaximum(1);
+            m_progress->setAccessibleName(QStringLiteral("Send queue progress"));
+            m_progress->setAccessibleDescription(
+                QStringLiteral("How much of the queued query packets has been sent"));
             m_progress->setValue(1);
             layout->addWidget(m_progress);
         }
@@ -467,12 +485,12 @@ void TForm1::buildTray()
     m_tray = new QSystemTrayIcon(appicons::program(), this);
     m_tray->setObjectName(QStringLiteral("trayicon"));
     auto *menu = new QMenu(this);
-    connect(menu->addAction(QStringLiteral("Restore")), &QAction::triggered, this, [this] {
+    connect(menu->addAction(QStringLiteral("&Restore")), &QAction::triggered, this, [this] {
         showNormal();
         raise();
         activateWindow();
     });
-    connect(menu->addAction(QStringLiteral("Exit")), &QAction::triggered, this, [this] {
+    connect(menu->addAction(QStringLiteral("E&xit")), &QAction::triggered, this, [this] {
         m_startup.closeToTray = false;
         close();
     });

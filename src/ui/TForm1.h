@@ -24,6 +24,7 @@ namespace vantix {
 
 class DebugPanel;
 class DetailPanels;
+class PaneFocus;
 class ListFileCommands;
 class ServerListModel;
 class ServerListTabs;
@@ -112,6 +113,7 @@ public:
     ServerListTabs *listTabs() const { return m_tabs; }
     DetailPanels *detailPanels() const { return m_details; }
     ListFileCommands *listFiles() const { return m_listFiles; }
+    PaneFocus *paneFocus() const { return m_panes; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     QTimer *timerInterface() { return &m_timerInterface; }
     QTimer *timerAttract() { return &m_timerAttract; }
@@ -172,6 +174,7 @@ private:
     ServerListTabs *m_tabs = nullptr;
     DetailPanels *m_details = nullptr;
     ListFileCommands *m_listFiles = nullptr;
+    PaneFocus *m_panes = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     QTimer m_timerInterface;
     QTimer m_timerAttract;

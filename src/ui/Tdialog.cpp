@@ -23,6 +23,24 @@ QLabel *text(const QString &t, QWidget *parent)
     return l;
 }
 
+// A label's words without its mnemonic marker, for a screen reader.
+QString spoken(const QLabel *label)
+{
+    QString t = label->text().trimmed();
+    t.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    t.remove(QLatin1Char('&'));
+    t.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return t;
+}
+
+// The label names the box: Alt + its underlined letter focuses the box and
+// a screen reader reads the label's words for it.
+void nameField(QLabel *label, QWidget *field)
+{
+    label->setBuddy(field);
+    field->setAccessibleName(spoken(label));
+}
+
 } // namespace
 
 Tdialog::Tdialog(QWidget *parent)
@@ -113,10 +131,9 @@ void Tdialog::buildPanels()
         auto *promptLabel = text(prompt, p.widget);
         lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, QString(), nameBox);
-        promptLabel->setBuddy(p.edit);
-        p.edit->setAccessibleName(promptLabel->text().trimmed());
-        p.radioA = new QRadioButton(QStringLiteral("Partial-text Match"), p.widget);
-        p.radioB = new QRadioButton(QStringLiteral("Full-text Match"), p.widget);
+        nameField(promptLabel, p.edit);
+        p.radioA = new QRadioButton(QStringLiteral("&Partial-text Match"), p.widget);
+        p.radioB = new QRadioButton(QStringLiteral("&Full-text Match"), p.widget);
         p.radioA->setChecked(true);
         auto *row = new QHBoxLayout;
         row->addWidget(p.radioA);
@@ -131,8 +148,7 @@ void Tdialog::buildPanels()
         auto *promptLabel = text(prompt, p.widget);
         lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, initial, true);
-        promptLabel->setBuddy(p.edit);
-        p.edit->setAccessibleName(promptLabel->text().trimmed());
+        nameField(promptLabel, p.edit);
         lay(p)->addStretch();
         m_panels[name] = p;
     };
@@ -141,42 +157,38 @@ void Tdialog::buildPanels()
         auto *promptLabel = text(prompt, p.widget);
         lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, QString(), false);
-        promptLabel->setBuddy(p.edit);
-        p.edit->setAccessibleName(promptLabel->text().trimmed());
+        nameField(promptLabel, p.edit);
         lay(p)->addStretch();
         m_panels[name] = p;
     };
     auto passwordPanel = [&](const QString &name, int id, const QString &header) {
         Panel &p = addPanel(name, id, header);
-        auto *promptLabel = text(QStringLiteral("Server IP:PORT : "), p.widget);
+        auto *promptLabel = text(QStringLiteral("Server &IP:PORT : "), p.widget);
         lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, QString(), false);
-        promptLabel->setBuddy(p.edit);
-        p.edit->setAccessibleName(promptLabel->text().trimmed());
-        auto *second = text(QStringLiteral("Password : "), p.widget);
+        nameField(promptLabel, p.edit);
+        auto *second = text(QStringLiteral("Pass&word : "), p.widget);
         lay(p)->addWidget(second);
         p.edit2 = addEdit(p, QString(), false);
-        second->setBuddy(p.edit2);
-        p.edit2->setAccessibleName(QStringLiteral("Password"));
+        nameField(second, p.edit2);
         p.edit2->setEchoMode(QLineEdit::Password);
         m_panels[name] = p;
     };
 
     namePanel(QStringLiteral("serverlist_add"), ServerlistAdd, QStringLiteral(" :: Add a new serverlist"),
-              QStringLiteral("Please enter a name for the new serverlist "),
+              QStringLiteral("Please enter a &name for the new serverlist "),
               QStringLiteral("My First Serverlist"));
     confirm(QStringLiteral("serverlist_del"), ServerlistDel, QStringLiteral(" :: Delete serverlist "),
             QStringLiteral("Are you sure you want to delete this serverlist?"));
     {
         Panel &p = addPanel(QStringLiteral("password_prompt"), PasswordPrompt,
                             QStringLiteral(" :: Password required for server access"));
-        auto *promptLabel = text(QStringLiteral("Please enter a password for this server ..."), p.widget);
+        auto *promptLabel = text(QStringLiteral("Please enter a &password for this server ..."), p.widget);
         lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, QString(), false);
-        promptLabel->setBuddy(p.edit);
-        p.edit->setAccessibleName(promptLabel->text().trimmed());
+        nameField(promptLabel, p.edit);
         p.edit->setEchoMode(QLineEdit::Password);
-        p.check = new QCheckBox(QStringLiteral("Save password for this server"), p.widget);
+        p.check = new QCheckBox(QStringLiteral("&Save password for this server"), p.widget);
         lay(p)->addWidget(p.check);
         lay(p)->addWidget(
             text(QStringLiteral("... or click Cancel to stop the join-game attempt"), p.widget));
@@ -184,10 +196,10 @@ void Tdialog::buildPanels()
     }
     hostPanel(QStringLiteral("p2p_addip_allow"), P2pAddipAllow,
               QStringLiteral(" :: Auto Accept Peer to Peer access"),
-              QStringLiteral("Add an IP to the P2P listing : "));
+              QStringLiteral("Add an &IP to the P2P listing : "));
     hostPanel(QStringLiteral("p2p_addip_deny"), P2pAddipDeny,
               QStringLiteral(" :: Auto Deny Peer to Peer access"),
-              QStringLiteral("Add an IP to the P2P listing : "));
+              QStringLiteral("Add an &IP to the P2P listing : "));
     {
         Panel &p =
             addPanel(QStringLiteral("p2p_popup"), P2pPopup, QStringLiteral(" :: Incoming P2P request"));
@@ -195,9 +207,9 @@ void Tdialog::buildPanels()
         m_p2pAction = text(QString(), p.widget);
         lay(p)->addWidget(m_p2pRequester);
         lay(p)->addWidget(m_p2pAction);
-        p.radioA = new QRadioButton(QStringLiteral("auto accept IP"), p.widget);
-        p.radioB = new QRadioButton(QStringLiteral("auto deny IP"), p.widget);
-        p.radioC = new QRadioButton(QStringLiteral("prompt me each time"), p.widget);
+        p.radioA = new QRadioButton(QStringLiteral("auto &accept IP"), p.widget);
+        p.radioB = new QRadioButton(QStringLiteral("auto &deny IP"), p.widget);
+        p.radioC = new QRadioButton(QStringLiteral("&prompt me each time"), p.widget);
         p.radioC->setChecked(true);
         auto *row = new QHBoxLayout;
         row->addWidget(p.radioA);
@@ -211,30 +223,33 @@ void Tdialog::buildPanels()
     {
         Panel &p = addPanel(QStringLiteral("panel_p2pchooseusers"), P2pChooseUsers,
                             QStringLiteral(" :: Send P2P Command"));
-        lay(p)->addWidget(text(QStringLiteral("Send P2P command to the following users only : "), p.widget));
+        auto *usersLabel = text(QStringLiteral("Send P2P command to the following &users only : "), p.widget);
+        lay(p)->addWidget(usersLabel);
         m_users = new QListWidget(p.widget);
+        m_users->setObjectName(QStringLiteral("p2p_users"));
+        nameField(usersLabel, m_users);
         m_users->setSelectionMode(QAbstractItemView::MultiSelection);
         lay(p)->addWidget(m_users);
     }
     hostPanel(QStringLiteral("panel_addip"), PanelAddip, QStringLiteral(" :: Add an IP"),
-              QStringLiteral("Add a server IP / hostname to the server list : "));
+              QStringLiteral("Add a server &IP / hostname to the server list : "));
     namePanel(QStringLiteral("filter_add"), FilterAdd, QStringLiteral(" :: Add a new Filter"),
-              QStringLiteral("Please enter a name for the new filter"), QStringLiteral("My First Filter"));
+              QStringLiteral("Please enter a &name for the new filter"), QStringLiteral("My First Filter"));
     confirm(QStringLiteral("filter_del"), FilterDel, QStringLiteral(" :: Delete Filter"),
             QStringLiteral("Are you sure you want to delete this filter?"));
     namePanel(QStringLiteral("filter_rename"), FilterRename, QStringLiteral(" :: Rename Filter"),
-              QStringLiteral("Please enter in the new name for this filter"),
+              QStringLiteral("Please enter in the new &name for this filter"),
               QStringLiteral("My First Renamed Filter"));
     namePanel(QStringLiteral("serverlist_rename"), ServerlistRename, QStringLiteral(" :: Rename Serverlist"),
-              QStringLiteral("Please enter in the new name for this serverlist"),
+              QStringLiteral("Please enter in the new &name for this serverlist"),
               QStringLiteral("My First Renamed Serverlist"));
     confirm(QStringLiteral("join_selectedserver"), JoinSelectedServer, QStringLiteral(" :: Join Server"),
             QStringLiteral("Do you wish to connect to this server as well?"));
     matchPanel(QStringLiteral("search_hostname"), SearchHostname,
-               QStringLiteral(" :: Search Current Serverlist"), QStringLiteral("Search for a hostname ..."),
+               QStringLiteral(" :: Search Current Serverlist"), QStringLiteral("Search for a &hostname ..."),
                QStringLiteral("Tip : Pressing F3 repeats this search "), true);
     matchPanel(QStringLiteral("add_buddy"), AddBuddy, QStringLiteral(" :: Add a Buddy"),
-               QStringLiteral("Please enter in the buddy's name or clan tag"),
+               QStringLiteral("Please enter in the buddy's &name or clan tag"),
                QStringLiteral("Tip : Partial matches are case in-sensitive"), false);
     confirm(QStringLiteral("del_buddy"), DelBuddy, QStringLiteral(" :: Remove Buddy"),
             QStringLiteral("Are you sure you want to delete this buddy?"));
@@ -260,11 +275,10 @@ void Tdialog::buildPanels()
         Panel &p = addPanel(QStringLiteral("masterserver_customfilter"), MasterserverCustomfilter,
                             QStringLiteral(" :: Custom Filtering"));
         auto *promptLabel =
-            text(QStringLiteral("Use the following filter on the master server : "), p.widget);
+            text(QStringLiteral("Use the following &filter on the master server : "), p.widget);
         lay(p)->addWidget(promptLabel);
         p.edit = addEdit(p, QString(), false);
-        promptLabel->setBuddy(p.edit);
-        p.edit->setAccessibleName(promptLabel->text().trimmed());
+        nameField(promptLabel, p.edit);
         auto *examples = new QListWidget(p.widget);
         examples->addItems(
             {QStringLiteral("Examples : "), QStringLiteral("\\gamedir\\hl2mp\\map\\dm_lockdown"),
@@ -272,6 +286,8 @@ void Tdialog::buildPanels()
              QStringLiteral("\\empty\\1\\full\\1 (not empty & not full)")});
         examples->setSelectionMode(QAbstractItemView::NoSelection);
         examples->setFocusPolicy(Qt::NoFocus);
+        examples->setAccessibleName(QStringLiteral("Examples"));
+        examples->setAccessibleDescription(QStringLiteral("Master server filters to copy from"));
         lay(p)->addWidget(examples);
         m_panels[QStringLiteral("masterserver_customfilter")] = p;
     }

@@ -21,8 +21,10 @@ Tstatuswindow::Tstatuswindow(QWidget *parent) : QDialog(parent, Qt::Tool | Qt::W
     m_memo = new QPlainTextEdit(this);
     m_memo->setObjectName(QStringLiteral("statuswindow_memo"));
     m_memo->setReadOnly(true);
+    m_memo->setAccessibleName(QStringLiteral("Progress details"));
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("statuswindow_bar"));
+    m_bar->setAccessibleName(QStringLiteral("Progress"));
     layout->addWidget(m_title);
     layout->addWidget(m_memo);
     layout->addWidget(m_bar);

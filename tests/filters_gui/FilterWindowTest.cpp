@@ -117,7 +117,8 @@ TEST(FilterMenu, SelectorListsFilterFilesAndSitsOnTheMainToolbar)
     for (QAction *a : r.window.menuBar()->actions())
         inMenuBar = inMenuBar || a->menu() == r.menu->menu();
     EXPECT_TRUE(inMenuBar);
-    EXPECT_EQ(r.menu->action("filter_menu_refilter")->text(), QStringLiteral("ReFilter this list (F6)"));
+    EXPECT_EQ(r.menu->action("filter_menu_refilter")->text().remove(QLatin1Char('&')),
+              QStringLiteral("ReFilter this list (F6)"));
     EXPECT_EQ(r.menu->action("filter_menu_refilter")->shortcut(), QKeySequence(Qt::Key_F6));
     r.menu->action("filter_menu_refilter")->trigger();
     EXPECT_EQ(r.passes, 1);

@@ -95,7 +95,7 @@ TEST(ListFileCommands, NativeListImportsWithoutQueriesThroughTheMenu)
     });
     QSignalSpy done(files.get(), &ListFileCommands::importFinished);
     QAction *item = files->importMenu()->actions().first();
-    EXPECT_EQ(item->text(), QStringLiteral("Import List from File ..."));
+    EXPECT_EQ(item->text().remove(QLatin1Char('&')), QStringLiteral("Import List from File ..."));
     item->trigger();
     EXPECT_EQ(asked, QStringLiteral("Serverlist Import File ..."));
     ASSERT_TRUE(waitForImport(done));

@@ -3,6 +3,7 @@
 
 #include "filters/gui/PascalHighlighter.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QTextBlock>
@@ -29,6 +30,7 @@ private:
 FilterCodeEditor::FilterCodeEditor(QWidget *parent) : QPlainTextEdit(parent)
 {
     setObjectName(QStringLiteral("code"));
+    setAccessibleName(QStringLiteral("Filter code"));
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::TypeWriter);
     setFont(mono);
@@ -119,6 +121,17 @@ void FilterCodeEditor::clearErrorMark()
     m_errorLine = 0;
     setExtraSelections({});
     m_gutter->update();
+}
+
+void FilterCodeEditor::keyPressEvent(QKeyEvent *event)
+{
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        // The editor's own override refuses while it is editable.
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void FilterCodeEditor::contextMenuEvent(QContextMenuEvent *event)

@@ -27,6 +27,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // Tab indents code; Ctrl+Tab and Ctrl+Shift+Tab leave the editor.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void updateGutter(const QRect &rect, int dy);

@@ -34,6 +34,9 @@ FilterMenu::FilterMenu(Parts parts, Hooks hooks, QObject *parent)
     m_selector = new QComboBox(owner);
     m_selector->setObjectName(QStringLiteral("toolbar_filterlist_select"));
     m_selector->setEditable(false);
+    m_selector->setAccessibleName(QStringLiteral("Active filter"));
+    m_selector->setAccessibleDescription(QStringLiteral("The filter that sorts servers into filtered and "
+                                                        "unfiltered"));
     m_selector->setMinimumContentsLength(18);
     m_selector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(m_selector, &QComboBox::activated, this, [this] { activate(); });
@@ -46,13 +49,13 @@ FilterMenu::FilterMenu(Parts parts, Hooks hooks, QObject *parent)
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add("filter_menu_add", QStringLiteral("Add a New Filter"), &FilterMenu::addFilter);
-    add("filter_menu_edit", QStringLiteral("Edit Current Filter"), &FilterMenu::editCurrent);
-    add("filter_menu_rename", QStringLiteral("Rename Current Filter"), &FilterMenu::renameCurrent);
-    add("filter_menu_delete", QStringLiteral("Delete Current Filter"), &FilterMenu::deleteCurrent);
+    add("filter_menu_add", QStringLiteral("&Add a New Filter"), &FilterMenu::addFilter);
+    add("filter_menu_edit", QStringLiteral("&Edit Current Filter"), &FilterMenu::editCurrent);
+    add("filter_menu_rename", QStringLiteral("&Rename Current Filter"), &FilterMenu::renameCurrent);
+    add("filter_menu_delete", QStringLiteral("&Delete Current Filter"), &FilterMenu::deleteCurrent);
     m_menu->addSeparator();
     QAction *refilterAction =
-        add("filter_menu_refilter", QStringLiteral("ReFilter this list (F6)"), &FilterMenu::refilter);
+        add("filter_menu_refilter", QStringLiteral("Re&Filter this list (F6)"), &FilterMenu::refilter);
     refilterAction->setShortcut(QKeySequence(Qt::Key_F6));
     refilterAction->setShortcutContext(Qt::WindowShortcut);
     connect(m_menu, &QMenu::aboutToShow, this, [this] {

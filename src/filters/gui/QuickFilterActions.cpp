@@ -36,7 +36,7 @@ void QuickFilterActions::addServerActions(QMenu *popup, CurrentServer current)
     if (!popup)
         return;
     m_current = std::move(current);
-    QMenu *sub = popup->addMenu(QStringLiteral("Quick Filters"));
+    QMenu *sub = popup->addMenu(QStringLiteral("&Quick Filters"));
     sub->setObjectName(QStringLiteral("serverlist_popup_quickfilters"));
     auto add = [&](const char *name, const QString &text, auto handler) {
         QAction *a = make(sub, name, text);

@@ -35,6 +35,8 @@ Tfilterbuilder::Tfilterbuilder(QWidget *parent)
     m_result->setObjectName(QStringLiteral("result"));
     m_result->setReadOnly(true);
     m_result->setMaximumBlockCount(500);
+    m_result->setAccessibleName(QStringLiteral("Test results"));
+    m_result->setAccessibleDescription(QStringLiteral("What Test Code reports about the filter"));
     layout->addWidget(m_result, 1);
 
     auto button = [this](const char *name, const QString &text) {
@@ -61,6 +63,16 @@ Tfilterbuilder::Tfilterbuilder(QWidget *parent)
     // window wider than its 600 pixels.
     layout->addWidget(helpButton);
     layout->addWidget(webButton);
+
+    // Tab follows the screen: code, results, the row of buttons, then the
+    // two web pages below it.
+    setTabOrder(m_code, m_result);
+    setTabOrder(m_result, testButton);
+    setTabOrder(testButton, defaultButton);
+    setTabOrder(defaultButton, okButton);
+    setTabOrder(okButton, cancelButton);
+    setTabOrder(cancelButton, helpButton);
+    setTabOrder(helpButton, webButton);
 
     connect(testButton, &QPushButton::clicked, this, [this] { testCompile(); });
     connect(defaultButton, &QPushButton::clicked, this, [this] {

@@ -12,7 +12,7 @@ namespace vantix {
 
 JoinPromptDialog::JoinPromptDialog(QWidget *parent)
     : QDialog(parent), m_text(new QLabel(this)), m_password(new QLineEdit(this)),
-      m_save(new QCheckBox(QStringLiteral("Save password for this server"), this))
+      m_save(new QCheckBox(QStringLiteral("&Save password for this server"), this))
 {
     setObjectName(QStringLiteral("dialog"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -20,6 +20,8 @@ JoinPromptDialog::JoinPromptDialog(QWidget *parent)
     m_text->setWordWrap(true);
     m_password->setObjectName(QStringLiteral("edit_password"));
     m_password->setEchoMode(QLineEdit::Password);
+    m_password->setAccessibleName(QStringLiteral("Password"));
+    m_password->setAccessibleDescription(QStringLiteral("The password of the server being joined"));
     m_save->setObjectName(QStringLiteral("check_savepassword"));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("button_ok"));
@@ -31,6 +33,8 @@ JoinPromptDialog::JoinPromptDialog(QWidget *parent)
     layout->addWidget(m_password);
     layout->addWidget(m_save);
     layout->addWidget(buttons);
+    setTabOrder(m_password, m_save);
+    setTabOrder(m_save, buttons);
 }
 
 void JoinPromptDialog::ask(Kind kind, const QString &server)

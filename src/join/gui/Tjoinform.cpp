@@ -102,28 +102,31 @@ void Tjoinform::buildUi()
     m_scanner->setObjectName(QStringLiteral("scanner"));
     m_scanner->setTextVisible(false);
     m_scanner->setMaximumHeight(8);
+    m_scanner->setAccessibleName(QStringLiteral("Waiting for the server"));
     m_log = new QTextEdit(this);
     m_log->setObjectName(QStringLiteral("log"));
     m_log->setReadOnly(true);
+    m_log->setAccessibleName(QStringLiteral("Connection log"));
 
-    auto *joinNow = new QPushButton(QStringLiteral("Join Now Override"), this);
+    auto *joinNow = new QPushButton(QStringLiteral("&Join Now Override"), this);
     joinNow->setObjectName(QStringLiteral("button_joinnow"));
-    auto *hideButton = new QPushButton(QStringLiteral("Hide"), this);
+    auto *hideButton = new QPushButton(QStringLiteral("&Hide"), this);
     hideButton->setObjectName(QStringLiteral("button_hide"));
-    auto *cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *cancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
     cancelButton->setObjectName(QStringLiteral("button_cancel"));
-    m_optionsButton = new QPushButton(QStringLiteral("Options"), this);
+    m_optionsButton = new QPushButton(QStringLiteral("&Options"), this);
     m_optionsButton->setObjectName(QStringLiteral("button_options"));
     m_optionsButton->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    m_optionsButton->setAccessibleDescription(QStringLiteral("Shows or hides the join options"));
     connect(joinNow, &QPushButton::clicked, this, &Tjoinform::joinNowOverride);
     connect(hideButton, &QPushButton::clicked, this, &Tjoinform::minimiseRequested);
     connect(cancelButton, &QPushButton::clicked, this, &Tjoinform::cancel);
 
     m_options = new QWidget(this);
     m_options->setObjectName(QStringLiteral("panel_options"));
-    m_joinRadio = new QRadioButton(QStringLiteral("Join Game or"), m_options);
+    m_joinRadio = new QRadioButton(QStringLiteral("Join &Game or"), m_options);
     m_joinRadio->setObjectName(QStringLiteral("radio_join"));
-    m_notifyRadio = new QRadioButton(QStringLiteral("Notify me when there is a space free"), m_options);
+    m_notifyRadio = new QRadioButton(QStringLiteral("&Notify me when there is a space free"), m_options);
     m_notifyRadio->setObjectName(QStringLiteral("radio_notify"));
     auto *optionsLayout = new QVBoxLayout(m_options);
     optionsLayout->setContentsMargins(0, 0, 0, 0);
@@ -165,6 +168,14 @@ void Tjoinform::buildUi()
     layout->addLayout(elapsed);
     layout->addLayout(buttons);
     layout->addWidget(m_options);
+    // Tab follows the screen: the log, the options switch beside the clock,
+    // the three buttons, then the options it shows.
+    setTabOrder(m_log, m_optionsButton);
+    setTabOrder(m_optionsButton, joinNow);
+    setTabOrder(joinNow, hideButton);
+    setTabOrder(hideButton, cancelButton);
+    setTabOrder(cancelButton, m_joinRadio);
+    setTabOrder(m_joinRadio, m_notifyRadio);
     resize(350, 300);
 }
 

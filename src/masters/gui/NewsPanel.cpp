@@ -29,6 +29,7 @@ NewsPanel::NewsPanel(Thttp &http, QWidget *parent) : QWidget(parent), m_http(htt
     layout->setContentsMargins(0, 0, 0, 0);
     m_browser = new OfflineBrowser(this);
     m_browser->setObjectName(QStringLiteral("newsbrowser"));
+    m_browser->setAccessibleName(QStringLiteral("News"));
     m_browser->setOpenLinks(false);
     m_browser->setOpenExternalLinks(false);
     layout->addWidget(m_browser);

@@ -5,6 +5,7 @@
 
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -28,8 +29,11 @@ UpdateAlert::UpdateAlert(int alertKind, QWidget *parent)
     m_message->setTextFormat(Qt::PlainText);
     layout->addWidget(m_header);
     layout->addWidget(m_message);
-    if (alertKind == Tmaintenance::UpdatesAvailableAlert)
+    if (alertKind == Tmaintenance::UpdatesAvailableAlert) {
         m_message->setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleDescription(QStringLiteral("Enter applies the updates"));
+    }
     hide();
 }
 
@@ -49,6 +53,7 @@ void UpdateAlert::setAlert(bool shown, const QString &header, const QString &mes
     QString text = message;
     text.replace(QLatin1String("\n\r"), QLatin1String("\n"));
     m_message->setText(text);
+    setAccessibleName(header);
     if (shown && !isVisible())
         placeOnScreen();
     setVisible(shown);
@@ -71,6 +76,24 @@ void UpdateAlert::placeOnScreen()
 void UpdateAlert::mouseReleaseEvent(QMouseEvent *event)
 {
     QFrame::mouseReleaseEvent(event);
+    activate();
+}
+
+void UpdateAlert::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        activate();
+        return;
+    default:
+        QFrame::keyPressEvent(event);
+    }
+}
+
+void UpdateAlert::activate()
+{
     emit clicked(m_kind);
     if (m_kind == Tmaintenance::UpdatesAvailableAlert)
         hide();

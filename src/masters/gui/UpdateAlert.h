@@ -35,9 +35,12 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Enter or Space does what a click does, for keyboard users.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void placeOnScreen();
+    void activate();
 
     int m_kind;
     QLabel *m_header = nullptr;

@@ -79,6 +79,7 @@ void DetailPanels::buildInfoDock()
     m_info->setColumnCount(1);
     m_info->setIconSize(QSize(32, 32));
     m_info->setAccessibleName(QStringLiteral("Server information"));
+    m_info->setAccessibleDescription(QStringLiteral("Name, address, game and state of the focused server"));
     connect(m_info, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
         const int kind = item->data(0, kKindRole).toInt();
         if (kind == ServerInfoLine::Hostname)
@@ -149,13 +150,13 @@ void DetailPanels::buildRulesDock()
     layout->addWidget(m_rules, 1);
     m_rulesDock->setWidget(box);
 
-    auto *highlighted = new QAction(QStringLiteral("Show highlighted rules only"), this);
+    auto *highlighted = new QAction(QStringLiteral("Show &highlighted rules only"), this);
     highlighted->setObjectName(QStringLiteral("rules_showhighlighted"));
     connect(highlighted, &QAction::triggered, this, [this] { setHighlightedOnly(true); });
-    auto *all = new QAction(QStringLiteral("Show all rules"), this);
+    auto *all = new QAction(QStringLiteral("Show &all rules"), this);
     all->setObjectName(QStringLiteral("rules_showall"));
     connect(all, &QAction::triggered, this, [this] { setHighlightedOnly(false); });
-    auto *edit = new QAction(QStringLiteral("Edit Highlighter Entries"), this);
+    auto *edit = new QAction(QStringLiteral("&Edit Highlighter Entries"), this);
     edit->setObjectName(QStringLiteral("rules_edithighlight"));
     connect(edit, &QAction::triggered, this, &DetailPanels::editHighlights);
     bar->addAction(all);

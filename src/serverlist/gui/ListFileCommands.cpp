@@ -61,9 +61,9 @@ void ListFileCommands::buildMenus()
 {
     QMenu *file = m_parts.window ? m_parts.window->findChild<QMenu *>(QStringLiteral("menu_File")) : nullptr;
     QWidget *owner = file ? static_cast<QWidget *>(file) : m_parts.window;
-    m_importMenu = new QMenu(QStringLiteral("File Import / Add to List"), owner);
+    m_importMenu = new QMenu(QStringLiteral("File &Import / Add to List"), owner);
     m_importMenu->setObjectName(QStringLiteral("menu_fileimport"));
-    QAction *importItem = m_importMenu->addAction(QStringLiteral("Import List from File ..."));
+    QAction *importItem = m_importMenu->addAction(QStringLiteral("Import &List from File ..."));
     importItem->setObjectName(QStringLiteral("file_importlist"));
     connect(importItem, &QAction::triggered, this, [this] {
         const QString path = m_choose(false, QStringLiteral("Serverlist Import File ..."),
@@ -72,14 +72,14 @@ void ListFileCommands::buildMenus()
             importFile(path);
     });
 
-    m_exportMenu = new QMenu(QStringLiteral("File Export / Save List"), owner);
+    m_exportMenu = new QMenu(QStringLiteral("File &Export / Save List"), owner);
     m_exportMenu->setObjectName(QStringLiteral("menu_fileexport"));
-    addExportItems(m_exportMenu->addMenu(QStringLiteral("Entire List")), std::nullopt, {});
-    addExportItems(m_exportMenu->addMenu(QStringLiteral("Unfiltered servers")), ServerCategory::Unfiltered,
+    addExportItems(m_exportMenu->addMenu(QStringLiteral("E&ntire List")), std::nullopt, {});
+    addExportItems(m_exportMenu->addMenu(QStringLiteral("&Unfiltered servers")), ServerCategory::Unfiltered,
                    QStringLiteral("Unfiltered Servers"));
-    addExportItems(m_exportMenu->addMenu(QStringLiteral("Filtered servers")), ServerCategory::Filtered,
+    addExportItems(m_exportMenu->addMenu(QStringLiteral("&Filtered servers")), ServerCategory::Filtered,
                    QStringLiteral("Filtered Servers"));
-    addExportItems(m_exportMenu->addMenu(QStringLiteral("Not queried servers")), ServerCategory::NotQueried,
+    addExportItems(m_exportMenu->addMenu(QStringLiteral("N&ot queried servers")), ServerCategory::NotQueried,
                    QStringLiteral("Not queried servers"));
     if (file) {
         QAction *first = file->actions().isEmpty() ? nullptr : file->actions().first();

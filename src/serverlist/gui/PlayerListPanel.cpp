@@ -79,6 +79,8 @@ private:
 PlayerListPanel::PlayerListPanel(QWidget *parent) : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("playerlist"));
+    setAccessibleName(QStringLiteral("Players"));
+    setAccessibleDescription(QStringLiteral("The players on the focused server"));
     setColumnCount(L::Count);
     setRootIsDecorated(false);
     setUniformRowHeights(true);

@@ -30,6 +30,9 @@ private:
 RuleListPanel::RuleListPanel(QWidget *parent) : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("rulelist"));
+    setAccessibleName(QStringLiteral("Server rules"));
+    setAccessibleDescription(QStringLiteral("The rules of the focused server; the menu key offers the "
+                                            "highlighting choices"));
     setColumnCount(3);
     setHeaderLabels({QStringLiteral("#"), QStringLiteral("Rule"), QStringLiteral("Value")});
     setRootIsDecorated(false);

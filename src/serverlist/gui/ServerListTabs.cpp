@@ -64,18 +64,18 @@ ServerListTabs::ServerListTabs(Parts parts, QObject *parent)
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add("popupmenu_tabs_lock", QStringLiteral("Lock/Unlock tab"), [this] {
+    add("popupmenu_tabs_lock", QStringLiteral("&Lock/Unlock tab"), [this] {
         toggle_lock(m_menuTab);
         rebuild_tabs();
         select_last_tab();
     });
-    add("popupmenu_tabs_undo", QStringLiteral("Undo Changes"), [this] { load_current(true); });
+    add("popupmenu_tabs_undo", QStringLiteral("&Undo Changes"), [this] { load_current(true); });
     m_menu->addSeparator();
-    add("popupmenu_tabs_add", QStringLiteral("Add a new server list tab"),
+    add("popupmenu_tabs_add", QStringLiteral("&Add a new server list tab"),
         [this] { openPrompt(QStringLiteral("serverlist_add"), -1); });
-    add("popupmenu_tabs_rename", QStringLiteral("Rename List"),
+    add("popupmenu_tabs_rename", QStringLiteral("&Rename List"),
         [this] { openPrompt(QStringLiteral("serverlist_rename"), m_menuTab); });
-    add("popupmenu_tabs_delete", QStringLiteral("Delete List"), [this] {
+    add("popupmenu_tabs_delete", QStringLiteral("&Delete List"), [this] {
         if (m_lists.isLocked(m_menuTab)) {
             auto *box = new QMessageBox(
                 QMessageBox::Warning, QStringLiteral("Vantix4"),
@@ -88,7 +88,7 @@ ServerListTabs::ServerListTabs(Parts parts, QObject *parent)
         }
         openPrompt(QStringLiteral("serverlist_del"), m_menuTab);
     });
-    add("popupmenu_tabs_clearhistory", QStringLiteral("Clear Server History"),
+    add("popupmenu_tabs_clearhistory", QStringLiteral("&Clear Server History"),
         [this] { openPrompt(QStringLiteral("serverlist_clearhistory"), m_menuTab); });
     connect(m_bar, &ServerTabBar::tabMenuRequested, this, [this](int tab, const QPoint &pos) {
         prepareMenu(tab);

@@ -20,6 +20,8 @@ ServerListView::ServerListView(QWidget *parent) : QTreeView(parent)
 {
     setObjectName(QStringLiteral("serverlist"));
     setAccessibleName(tr("Server list"));
+    setAccessibleDescription(tr("Enter queries the selected servers, Delete removes them, F5 refreshes "
+                                "the folder, the menu key opens the server menu"));
     setUniformRowHeights(true);
     setIndentation(16);
     setRootIsDecorated(true);

@@ -13,6 +13,9 @@ ServerTabBar::ServerTabBar(QWidget *parent) : QTabBar(parent)
     setAcceptDrops(true);
     setExpanding(false);
     setDocumentMode(true);
+    setAccessibleName(tr("Server lists"));
+    setAccessibleDescription(tr("One tab per saved server list; the arrow keys switch lists and the "
+                                "menu key opens the list menu"));
 }
 
 bool ServerTabBar::carriesServers(const QDropEvent *event) const
@@ -62,6 +65,12 @@ void ServerTabBar::dropEvent(QDropEvent *event)
 
 void ServerTabBar::contextMenuEvent(QContextMenuEvent *event)
 {
+    // From the keyboard the menu is for the selected tab, shown below it.
+    if (event->reason() == QContextMenuEvent::Keyboard && currentIndex() >= 0) {
+        const QRect r = tabRect(currentIndex());
+        emit tabMenuRequested(currentIndex(), mapToGlobal(r.bottomLeft()));
+        return;
+    }
     emit tabMenuRequested(tabAt(event->pos()), event->globalPos());
 }
 
