@@ -43,6 +43,9 @@ QueryRun::QueryRun(const QueryOptions &options, Settings settings, const GameCat
 {
     UdpEngineConfig config = m_settings.engine;
     config.basePort = 0; // never take the window's ports
+    // Lookups touch a few pages of the country database; reading all 2 MB of
+    // it costs a small run more than every lookup together.
+    config.mapGeoIp = true;
     m_ownRate = m_options.packetRate.has_value();
     if (m_options.byteRate)
         config.byteRate = *m_options.byteRate;
