@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 
 namespace vantix {
 
