@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ConsoleLog.h"
 #include "app/ProgramWiring.h"
+#include "platform/QtKeychainAccess.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/TerminationSignals.h"
 #include "services/DebugLog.h"
@@ -14,6 +15,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantix4"));
     QApplication::setOrganizationName(QStringLiteral("vantix4"));
+    // Saved passwords go to the desktop keychain; installed before anything
+    // opens the settings.
+    vantix::QtKeychainAccess::installForProgram();
 
     // One instance per user: a second start brings the first to the front
     // and leaves without a word. The local socket needs the application

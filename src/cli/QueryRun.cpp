@@ -5,6 +5,7 @@
 #include "parsing/ParserPool.h"
 
 #include <QEventLoop>
+#include <algorithm>
 #include <cstdio>
 
 namespace vantix {
@@ -26,6 +27,9 @@ constexpr qint64 kMinRetryNs = 20'000'000;
 constexpr qint64 kFirstRetryNs = 500'000'000;
 constexpr qint64 kMaxLingerNs = 300'000'000;
 constexpr qint64 kProgressNs = 250'000'000;
+// Longest sleep while waiting for tries and time-outs; the replies and
+// new servers that matter wake the run sooner.
+constexpr qint64 kMaxIdleNs = 1'000'000'000;
 
 const QByteArray kSourceInfoQuery("\xFF\xFF\xFF\xFFTSource Engine Query\0", 25);
 const QByteArray kPlayersRequest("\xFF\xFF\xFF\xFFU", 5);
@@ -43,6 +47,9 @@ QueryRun::QueryRun(const QueryOptions &options, Settings settings, const GameCat
 {
     UdpEngineConfig config = m_settings.engine;
     config.basePort = 0; // never take the window's ports
+    // Lookups touch a few pages of the country database; reading all 2 MB of
+    // it costs a small run more than every lookup together.
+    config.mapGeoIp = true;
     m_ownRate = m_options.packetRate.has_value();
     if (m_options.byteRate)
         config.byteRate = *m_options.byteRate;
@@ -101,6 +108,7 @@ void QueryRun::addServer(const QByteArray &host, int port, const QByteArray &pro
     Target t;
     t.protocols = protocolSet(protocols);
     m_targets.push_back(t);
+    wake(); // one listed by the master while the run waits
 }
 
 quint16 QueryRun::protocolSet(const QByteArray &protocols)
@@ -155,8 +163,10 @@ void QueryRun::addMaster(const QueryAddress &master, const QByteArray &code, con
     options.confirmList = true;
     options.passes = 6;
     m_master = std::make_unique<MasterListQuery>(std::move(request), std::move(hooks), options);
-    connect(m_master.get(), &MasterListQuery::finished, this,
-            [this](MasterListQuery::Outcome outcome, int) { m_masterOutcome = outcome; });
+    connect(m_master.get(), &MasterListQuery::finished, this, [this](MasterListQuery::Outcome outcome, int) {
+        m_masterOutcome = outcome;
+        wake();
+    });
     m_master->start();
 }
 
@@ -170,6 +180,10 @@ void QueryRun::consume(IdentifiedPacket packet)
         return;
     }
     m_pool->consume(std::move(packet));
+    // The last answer ends the wait for tries and time-outs; while the run
+    // lingers, an answer may bring more queries to send (and wait for).
+    if (m_idle && (m_lingerUntil >= 0 || m_sink.answeredCount() >= int(m_targets.size())))
+        wake();
 }
 
 int QueryRun::exec()
@@ -306,6 +320,7 @@ void QueryRun::tick()
     }
     if (!allDone()) {
         m_lingerUntil = -1;
+        scheduleTick(now);
         return;
     }
     if (m_lingerUntil < 0) {
@@ -320,7 +335,41 @@ void QueryRun::tick()
     if (now >= m_lingerUntil && !m_done) {
         m_done = true;
         emit finished();
+        return;
     }
+    scheduleTick(now);
+}
+
+void QueryRun::scheduleTick(qint64 now)
+{
+    const int shortTick = m_ownRate ? kOwnRateTickMs : kTickMs;
+    int interval = shortTick;
+    const bool sending = m_nextFresh < m_targets.size() || m_engine->bufferoutCount() > 0 ||
+                         (m_master && m_masterOutcome == MasterListQuery::Outcome::Running);
+    if (!sending) {
+        // Waking every millisecond only to find nothing due cost an
+        // unanswered server about 20 ms of CPU per second of its time-out.
+        qint64 next = now + kMaxIdleNs;
+        if (!m_due.empty())
+            next = std::min(next, m_due.top().at);
+        if (m_lingerUntil >= 0)
+            next = std::min(next, m_lingerUntil);
+        if (m_settings.progress)
+            next = std::min(next, m_lastProgress + kProgressNs);
+        const qint64 waitMs = (next - now + 999'999) / 1'000'000;
+        interval = int(std::clamp<qint64>(waitMs, shortTick, kMaxIdleNs / 1'000'000));
+    }
+    m_idle = interval > shortTick;
+    if (m_ticker.interval() != interval || !m_ticker.isActive())
+        m_ticker.start(interval);
+}
+
+void QueryRun::wake()
+{
+    if (!m_idle || m_done)
+        return;
+    m_idle = false;
+    m_ticker.start(m_ownRate ? kOwnRateTickMs : kTickMs);
 }
 
 void QueryRun::showProgress(bool last)

@@ -78,6 +78,11 @@ private:
 
     void consume(IdentifiedPacket packet) override;
     void tick();
+    // The ticker's next wake-up: the short tick while datagrams go out, else
+    // when the next try, the end of the linger or the progress line is due.
+    void scheduleTick(qint64 now);
+    // Back to the short tick at once: something changed while idle.
+    void wake();
     bool maySend();
     void sendTo(int index, qint64 now);
     qint64 retryDelayNs() const;
@@ -107,6 +112,7 @@ private:
     int m_givenUp = 0;
 
     QTimer m_ticker;
+    bool m_idle = false; // the ticker waits longer than its short tick
     QElapsedTimer m_clock;
     bool m_ownRate = false;
     double m_tokens = 0;

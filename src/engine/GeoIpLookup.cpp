@@ -15,7 +15,7 @@ GeoIpLookup::~GeoIpLookup()
         GeoIP_delete(m_geoip);
 }
 
-bool GeoIpLookup::openFile(const QString &path)
+bool GeoIpLookup::openFile(const QString &path, Load load)
 {
     QMutexLocker lock(&m_mutex);
     if (m_geoip) {
@@ -25,17 +25,18 @@ bool GeoIpLookup::openFile(const QString &path)
     }
     if (!QFileInfo(path).isFile())
         return false;
-    m_geoip = GeoIP_open(QFile::encodeName(path).constData(), GEOIP_MEMORY_CACHE | GEOIP_SILENCE);
+    const int cache = load == Load::Map ? GEOIP_MMAP_CACHE : GEOIP_MEMORY_CACHE;
+    m_geoip = GeoIP_open(QFile::encodeName(path).constData(), cache | GEOIP_SILENCE);
     if (m_geoip)
         m_path = path;
     return m_geoip != nullptr;
 }
 
-bool GeoIpLookup::open(const QString &installDir)
+bool GeoIpLookup::open(const QString &installDir, Load load)
 {
-    if (!installDir.isEmpty() && openFile(installDir + QStringLiteral("/GeoIP.dat")))
+    if (!installDir.isEmpty() && openFile(installDir + QStringLiteral("/GeoIP.dat"), load))
         return true;
-    if (openFile(QString::fromLatin1(kSystemDatabase)))
+    if (openFile(QString::fromLatin1(kSystemDatabase), load))
         return true;
     reportError(-97, QStringLiteral("GeoIP.dat"));
     return false;

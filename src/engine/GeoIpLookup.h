@@ -20,11 +20,17 @@ public:
     GeoIpLookup(const GeoIpLookup &) = delete;
     GeoIpLookup &operator=(const GeoIpLookup &) = delete;
 
+    // Copy reads the whole database (2 MB) at once and never looks at the
+    // file again: right for the window, which runs for hours while the file
+    // may be replaced. Map pages in only the parts a lookup touches: much
+    // cheaper for a short run, but the file must stay as it is meanwhile.
+    enum class Load { Copy, Map };
+
     // Opens installDir + "/GeoIP.dat", else the system's copy. On failure
     // reports error -97 and lookups stay off for the run.
-    bool open(const QString &installDir);
+    bool open(const QString &installDir, Load load = Load::Copy);
     // Opens exactly this file (no error report); for tests and tools.
-    bool openFile(const QString &path);
+    bool openFile(const QString &path, Load load = Load::Copy);
     bool isOpen() const;
     QString path() const { return m_path; }
 

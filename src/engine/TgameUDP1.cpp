@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 namespace vantix {
@@ -64,6 +65,11 @@ TgameUDP1::TgameUDP1(const UdpEngineConfig &config, const GameCatalog *catalog, 
 
     for (int i = 0; i < 4; ++i) {
         auto *socket = new QUdpSocket(this);
+        // Queries go straight out of the chosen adapter: a round trip through a
+        // SOCKS relay would make every ping and sender address meaningless.
+        // Saying so also spares each bind a system proxy lookup (libproxy and
+        // its thread) that a query tool starting thousands of times pays for.
+        socket->setProxy(QNetworkProxy::NoProxy);
         m_sockets[size_t(i)] = socket;
         connect(socket, &QUdpSocket::readyRead, this, [this, i] { readPending(Socket(i)); });
     }
@@ -89,7 +95,8 @@ bool TgameUDP1::start()
     if (!local.isEmpty())
         m_primaryAddress = local.first().toString().toLatin1();
     const bool bound = bindSockets(m_config.adapter, m_config.basePort);
-    m_parser->geoIp().open(m_config.installDir);
+    m_parser->geoIp().open(m_config.installDir,
+                           m_config.mapGeoIp ? GeoIpLookup::Load::Map : GeoIpLookup::Load::Copy);
     debugLog(LevelNormal, QStringLiteral("VUDP Sender and Parser Threads started"));
     return bound;
 }
@@ -293,8 +300,7 @@ void TgameUDP1::readPending(Socket index)
             emit rconReply(std::shared_ptr<Tpacket>(std::move(packet)));
             continue;
         }
-        if (isChallengeReply(packet->data) &&
-            !m_recentPeers.contains(sender.toIPv4Address(), packet->port)) {
+        if (isChallengeReply(packet->data) && !m_recentPeers.contains(sender.toIPv4Address(), packet->port)) {
             // A challenge we never asked for: following it would send
             // queries wherever the sender likes.
             if (m_parser->showUdpIn())

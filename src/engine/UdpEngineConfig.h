@@ -24,6 +24,9 @@ struct UdpEngineConfig
     bool smartQueryDisabled = false;
     // Where "GeoIP.dat" is looked for first.
     QString installDir;
+    // Map the country database rather than read it whole (GeoIpLookup::Load);
+    // for short runs only.
+    bool mapGeoIp = false;
     // Traffic totals since installation, as last saved.
     qint64 statsByteCount = 0;
     qint64 statsPacketCount = 0;

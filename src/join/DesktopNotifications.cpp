@@ -116,3 +116,8 @@ void DesktopNotifications::close()
 }
 
 } // namespace vantix
+
+// Its meta-object here rather than in the library's shared moc file: a
+// program that never shows a notification (the query tool) then links none
+// of this, nor D-Bus.
+#include "moc_DesktopNotifications.cpp"

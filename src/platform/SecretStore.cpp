@@ -4,15 +4,7 @@
 #include "platform/SettingsStore.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QPointer>
 #include <QThread>
-#include <QTimer>
-#include <memory>
-
-#ifdef VANTIX_HAVE_KEYCHAIN
-#include <qt6keychain/keychain.h>
-#endif
 
 namespace vantix {
 
@@ -21,56 +13,22 @@ namespace {
 // Index value marking "a password for this name is in the keychain".
 constexpr int kInKeychain = 1;
 
-#ifdef VANTIX_HAVE_KEYCHAIN
-constexpr int kKeychainTimeoutMs = 5000;
-
-struct JobResult
+// Keychain jobs talk D-Bus from the main thread only.
+bool onMainThread()
 {
-    bool finished = false;
-    QKeychain::Error error = QKeychain::OtherError;
-    QString errorText;
-    QString text;
-};
-
-// Runs one keychain job to completion. The job deletes itself when it ends,
-// so one that outlives the timeout cannot touch freed memory.
-template <class Job, class Setup> JobResult runJob(const QString &service, Setup setup)
-{
-    auto result = std::make_shared<JobResult>();
-    auto *job = new Job(service);
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    setup(*job);
-    QEventLoop loop;
-    QPointer<QEventLoop> loopGuard(&loop);
-    QObject::connect(job, &QKeychain::Job::finished, job, [result, loopGuard](QKeychain::Job *done) {
-        result->finished = true;
-        result->error = done->error();
-        result->errorText = done->errorString();
-        if (auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(done))
-            result->text = reader->textData();
-        if (loopGuard)
-            loopGuard->quit();
-    });
-    QTimer::singleShot(kKeychainTimeoutMs, &loop, &QEventLoop::quit);
-    job->start();
-    if (!result->finished)
-        loop.exec();
-    if (!result->finished)
-        result->errorText = QStringLiteral("the keychain service did not answer");
-    return *result;
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
-#endif
 
 } // namespace
 
 SecretStore::SecretStore(QString service, SettingsStore &index, Backend backend)
     : m_service(std::move(service)), m_index(index), m_backend(backend)
 {
-#ifndef VANTIX_HAVE_KEYCHAIN
-    if (m_backend == Backend::Keychain)
-        fallBack(QStringLiteral("this build has no keychain support"));
-#endif
+    if (m_backend == Backend::Keychain) {
+        m_keychain = KeychainAccess::installed();
+        if (!m_keychain)
+            fallBack(QStringLiteral("this program has no keychain support"));
+    }
     if (m_backend == Backend::SessionOnly && m_notice.isEmpty())
         m_notice = QStringLiteral("Saved passwords are kept for this session only");
 }
@@ -113,47 +71,34 @@ std::optional<QString> SecretStore::read(const QString &subkey, const QString &n
     }
     if (m_backend == Backend::SessionOnly || !m_index.exists(name, subkey))
         return std::nullopt;
-#ifdef VANTIX_HAVE_KEYCHAIN
-    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
-        // Keychain jobs talk D-Bus from the main thread only.
+    if (!onMainThread())
         return std::nullopt;
-    }
-    const JobResult result = runJob<QKeychain::ReadPasswordJob>(
-        m_service, [&](QKeychain::ReadPasswordJob &job) { job.setKey(keychainKey(subkey, name)); });
-    if (result.finished && result.error == QKeychain::NoError)
-        return result.text;
-    if (result.finished && result.error == QKeychain::EntryNotFound)
+    const KeychainAccess::Reply reply = m_keychain->read(m_service, keychainKey(subkey, name));
+    if (reply.outcome == KeychainAccess::Outcome::Done)
+        return reply.text;
+    if (reply.outcome == KeychainAccess::Outcome::NotFound)
         return std::nullopt;
-    fallBack(result.errorText);
-#endif
+    fallBack(reply.errorText);
     return std::nullopt;
 }
 
 bool SecretStore::write(const QString &subkey, const QString &name, const QString &secret)
 {
     std::lock_guard lock(m_mutex);
-#ifdef VANTIX_HAVE_KEYCHAIN
-    const bool onMainThread =
-        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-    if (m_backend == Backend::Keychain && !onMainThread) {
+    if (m_backend == Backend::Keychain && !onMainThread()) {
         // Keychain jobs run on the main thread only; keep it for this session
         // without giving up the keychain for later writes.
         m_session[subkey][name] = secret;
         return true;
     }
     if (m_backend == Backend::Keychain) {
-        const JobResult result =
-            runJob<QKeychain::WritePasswordJob>(m_service, [&](QKeychain::WritePasswordJob &job) {
-                job.setKey(keychainKey(subkey, name));
-                job.setTextData(secret);
-            });
-        if (result.finished && result.error == QKeychain::NoError) {
+        const KeychainAccess::Reply reply = m_keychain->write(m_service, keychainKey(subkey, name), secret);
+        if (reply.outcome == KeychainAccess::Outcome::Done) {
             m_session[subkey].erase(name);
             return m_index.setValue(name, kInKeychain, subkey);
         }
-        fallBack(result.errorText);
+        fallBack(reply.errorText);
     }
-#endif
     m_backend = Backend::SessionOnly;
     if (m_notice.isEmpty())
         m_notice = QStringLiteral("Saved passwords are kept for this session only");
@@ -167,16 +112,11 @@ bool SecretStore::remove(const QString &subkey, const QString &name)
     m_session[subkey].erase(name);
     if (!m_index.exists(name, subkey))
         return true;
-#ifdef VANTIX_HAVE_KEYCHAIN
-    if (m_backend == Backend::Keychain && QCoreApplication::instance() &&
-        QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        const JobResult result = runJob<QKeychain::DeletePasswordJob>(
-            m_service, [&](QKeychain::DeletePasswordJob &job) { job.setKey(keychainKey(subkey, name)); });
-        if (!result.finished ||
-            (result.error != QKeychain::NoError && result.error != QKeychain::EntryNotFound))
-            fallBack(result.errorText);
+    if (m_backend == Backend::Keychain && onMainThread()) {
+        const KeychainAccess::Reply reply = m_keychain->remove(m_service, keychainKey(subkey, name));
+        if (reply.outcome == KeychainAccess::Outcome::Failed)
+            fallBack(reply.errorText);
     }
-#endif
     return m_index.remove(name, subkey);
 }
 

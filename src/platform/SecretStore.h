@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/KeychainAccess.h"
+
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -11,10 +14,11 @@ namespace vantix {
 
 class SettingsStore;
 
-// Saved passwords. They live in the desktop keychain (Secret Service through
-// QtKeychain), never in a settings file: the settings only keep which names
-// have a password. When no keychain service answers, passwords are kept in
-// memory for this session only, and the caller is told once.
+// Saved passwords. They live in the desktop keychain (the KeychainAccess the
+// program installed), never in a settings file: the settings only keep which
+// names have a password. When no keychain service answers, or the program has
+// none, passwords are kept in memory for this session only, and the caller is
+// told once.
 class SecretStore
 {
 public:
@@ -41,6 +45,7 @@ private:
     SettingsStore &m_index;
     mutable std::recursive_mutex m_mutex;
     Backend m_backend;
+    std::shared_ptr<KeychainAccess> m_keychain; // set while the backend is Keychain
     QString m_notice;
     bool m_noticeGiven = false;
     std::map<QString, std::map<QString, QString>> m_session; // subkey -> name -> secret

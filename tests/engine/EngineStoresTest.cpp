@@ -262,3 +262,22 @@ TEST(GeoIpLookup, CountryOfAnAddressFromTheSystemDatabase)
         t->wait();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+// The query tool maps the database instead of copying it; both must give the
+// same country for every kind of address, and a missing file stays an error.
+TEST(GeoIpLookup, MappedDatabaseAnswersAsTheCopy)
+{
+    GeoIpLookup mapped;
+    EXPECT_FALSE(mapped.openFile("/nonexistent/GeoIP.dat", GeoIpLookup::Load::Map));
+    if (!QFileInfo::exists(GeoIpLookup::kSystemDatabase))
+        GTEST_SKIP() << "no GeoIP database installed";
+    GeoIpLookup copied;
+    ASSERT_TRUE(copied.openFile(GeoIpLookup::kSystemDatabase, GeoIpLookup::Load::Copy));
+    ASSERT_TRUE(mapped.openFile(GeoIpLookup::kSystemDatabase, GeoIpLookup::Load::Map));
+    const char *const addresses[] = {"8.8.8.8",      "1.1.1.1",         "81.2.69.160",    "193.0.6.139",
+                                     "202.12.27.33", "200.160.0.8",     "127.0.0.1",      "10.1.2.3",
+                                     "0.0.0.0",      "255.255.255.255", "not an address", ""};
+    for (const char *a : addresses)
+        EXPECT_EQ(mapped.countryCode(a), copied.countryCode(a)) << a;
+    EXPECT_EQ(mapped.countryCode("8.8.8.8"), "US");
+}
