@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHashFunctions>
 #include <QMutex>
-#include <deque>
+#include <list>
+#include <unordered_map>
+#include <vector>
 
 namespace vantix {
 
@@ -24,15 +27,30 @@ public:
     int count() const;
 
 private:
-    struct Entry
+    struct Peer
     {
         QByteArray ip;
         int port = 0;
+        bool operator==(const Peer &other) const { return port == other.port && ip == other.ip; }
+    };
+    struct PeerHash
+    {
+        size_t operator()(const Peer &peer) const noexcept { return qHash(peer.ip, size_t(peer.port)); }
+    };
+    struct Entry
+    {
+        Peer peer;
         qint64 sentNs = 0;
     };
+    using Entries = std::list<Entry>;
+
+    void dropOldest();
 
     mutable QMutex m_mutex;
-    std::deque<Entry> m_entries; // oldest first
+    Entries m_entries; // oldest first
+    // Every reply looks its peer up here instead of walking all entries; the
+    // positions of one peer are kept oldest first, like m_entries.
+    std::unordered_map<Peer, std::vector<Entries::iterator>, PeerHash> m_byPeer;
 };
 
 } // namespace vantix

@@ -63,6 +63,89 @@ TEST(PingCache, TrimsFromAbove500To250OldestFirst)
     EXPECT_EQ(cache.count(), 0);
 }
 
+namespace {
+// The cache as it was first written: one list searched from the newest end.
+// The indexed cache must answer exactly like it.
+class ReferencePingCache
+{
+public:
+    void add(const QByteArray &ip, int port, qint64 sentNs)
+    {
+        if (m_entries.size() > size_t(PingCache::kTrimAbove))
+            m_entries.erase(m_entries.begin(), m_entries.end() - PingCache::kTrimTo);
+        m_entries.push_back({ip, port, sentNs});
+    }
+    int take(const QByteArray &ip, int port, qint64 nowNs)
+    {
+        for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+            if (it->port != port || it->ip != ip)
+                continue;
+            const qint64 elapsed = nowNs - it->sentNs;
+            m_entries.erase(std::next(it).base());
+            const qint64 rounded = (elapsed + 500'000) / 1'000'000;
+            return rounded < 0 ? 0 : rounded > kUnknownPing ? kUnknownPing : int(rounded);
+        }
+        return kUnknownPing;
+    }
+    int count() const { return int(m_entries.size()); }
+
+private:
+    struct Entry
+    {
+        QByteArray ip;
+        int port;
+        qint64 sentNs;
+    };
+    std::deque<Entry> m_entries;
+};
+} // namespace
+
+TEST(PingCache, AnswersLikeAPlainNewestFirstSearch)
+{
+    // Few peers make repeats and trims common; the mixes range from mostly
+    // adding (the list keeps hitting the trim) to mostly taking.
+    struct Case
+    {
+        unsigned seed;
+        int peers;
+        int addPercent;
+        int steps;
+    };
+    const Case cases[] = {
+        {1, 3, 50, 2000}, {2, 40, 70, 4000}, {3, 700, 90, 6000}, {4, 1, 60, 1500}, {5, 300, 55, 5000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.seed);
+        PingCache cache;
+        ReferencePingCache reference;
+        quint32 state = c.seed;
+        const auto next = [&state](quint32 bound) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % bound;
+        };
+        qint64 now = 0;
+        for (int step = 0; step < c.steps; ++step) {
+            now += qint64(next(3000)) * 1000 * 10;
+            const int peer = int(next(quint32(c.peers)));
+            // Same address on two ports and same port on two addresses.
+            const QByteArray ip = "10.0." + QByteArray::number(peer / 2) + ".1";
+            const int port = 27960 + peer % 2;
+            if (int(next(100)) < c.addPercent) {
+                const qint64 sent = now - qint64(next(40'000)) * ms / 4; // some beyond the cap
+                cache.add(ip, port, sent);
+                reference.add(ip, port, sent);
+            } else {
+                ASSERT_EQ(cache.take(ip, port, now), reference.take(ip, port, now)) << "step " << step;
+            }
+            ASSERT_EQ(cache.count(), reference.count()) << "step " << step;
+            if (step == c.steps / 2 && c.seed == 2) {
+                cache.flush();
+                reference = ReferencePingCache();
+            }
+        }
+    }
+}
+
 TEST(ChallengeStore, NewestChallengeWinsAndRepeatsAreAnsweredOnce)
 {
     ChallengeStore store;
