@@ -3,21 +3,18 @@
 
 namespace vantix {
 
-QByteArray ChallengeStore::keyOf(const QByteArray &ip, int port)
-{
-    return ip + ':' + QByteArray::number(port);
-}
-
 bool ChallengeStore::store(const QByteArray &ip, int port, const QByteArray &challenge, qint64 nowMs)
 {
     QMutexLocker lock(&m_mutex);
-    const QByteArray key = keyOf(ip, port);
-    Entry entry{key, challenge, nowMs, nowMs, 0};
-    if (auto found = m_index.find(key); found != m_index.end()) {
-        entry = *found.value();
-        m_entries.erase(found.value());
-        m_index.erase(found);
+    Peer peer{ip, port};
+    if (const auto found = m_index.find(peer); found != m_index.end()) {
+        // Known server: its entry moves to the front as it is, nothing rebuilt.
+        m_entries.splice(m_entries.begin(), m_entries, found->second);
+    } else {
+        m_entries.push_front({peer, challenge, nowMs, nowMs, 0});
+        m_index.emplace(std::move(peer), m_entries.begin());
     }
+    Entry &entry = m_entries.front();
     bool answer = true;
     if (entry.challenge == challenge && entry.rounds > 0 && nowMs - entry.storedMs < kRepeatWindowMs)
         answer = false;
@@ -31,10 +28,8 @@ bool ChallengeStore::store(const QByteArray &ip, int port, const QByteArray &cha
         ++entry.rounds;
     entry.challenge = challenge;
     entry.storedMs = nowMs;
-    m_entries.push_front(entry);
-    m_index.insert(key, m_entries.begin());
     while (m_entries.size() > size_t(kCapacity)) {
-        m_index.remove(m_entries.back().key);
+        m_index.erase(m_entries.back().peer);
         m_entries.pop_back();
     }
     return answer;
@@ -43,10 +38,10 @@ bool ChallengeStore::store(const QByteArray &ip, int port, const QByteArray &cha
 std::optional<QByteArray> ChallengeStore::find(const QByteArray &ip, int port) const
 {
     QMutexLocker lock(&m_mutex);
-    const auto found = m_index.constFind(keyOf(ip, port));
-    if (found == m_index.constEnd())
+    const auto found = m_index.find(Peer{ip, port});
+    if (found == m_index.end())
         return std::nullopt;
-    return found.value()->challenge;
+    return found->second->challenge;
 }
 
 int ChallengeStore::count() const

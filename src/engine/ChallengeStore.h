@@ -2,10 +2,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
+#include <QHashFunctions>
 #include <QMutex>
 #include <list>
 #include <optional>
+#include <unordered_map>
 
 namespace vantix {
 
@@ -29,19 +30,30 @@ public:
     int count() const;
 
 private:
+    // Every challenge reply looks its server up: a key of the address and port
+    // as they are, not a string built from them.
+    struct Peer
+    {
+        QByteArray ip;
+        int port = 0;
+        bool operator==(const Peer &other) const { return port == other.port && ip == other.ip; }
+    };
+    struct PeerHash
+    {
+        size_t operator()(const Peer &peer) const noexcept { return qHash(peer.ip, size_t(peer.port)); }
+    };
     struct Entry
     {
-        QByteArray key;
+        Peer peer;
         QByteArray challenge;
         qint64 storedMs = 0;
         qint64 roundStartMs = 0;
         int rounds = 0;
     };
-    static QByteArray keyOf(const QByteArray &ip, int port);
 
     mutable QMutex m_mutex;
     std::list<Entry> m_entries; // newest first
-    QHash<QByteArray, std::list<Entry>::iterator> m_index;
+    std::unordered_map<Peer, std::list<Entry>::iterator, PeerHash> m_index;
 };
 
 } // namespace vantix

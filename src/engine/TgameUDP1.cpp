@@ -11,6 +11,7 @@
 #include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QUdpSocket>
+#include <charconv>
 
 namespace vantix {
 
@@ -25,9 +26,22 @@ const QByteArray kFF4 = QByteArrayLiteral("\xFF\xFF\xFF\xFF");
 const QByteArray kInfoQuery = QByteArrayLiteral("\xFF\xFF\xFF\xFF"
                                                 "TSource Engine Query");
 
+// Built for every Source reply: one allocation, no temporaries.
 QByteArray keyOf(const QByteArray &ip, int port)
 {
-    return ip + ':' + QByteArray::number(port);
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, port).ptr;
+    QByteArray key;
+    key.reserve(ip.size() + 1 + (end - digits));
+    key.append(ip).append(':').append(digits, end - digits);
+    return key;
+}
+
+// Header of a reply, compared in place: building the prefix per datagram
+// cost more than the comparison.
+bool hasHeader(const QByteArray &data, char type)
+{
+    return data.size() >= 5 && data.startsWith(QByteArrayView("\xFF\xFF\xFF\xFF", 4)) && data[4] == type;
 }
 
 QList<QHostAddress> localIpv4Addresses()
@@ -311,7 +325,7 @@ void TgameUDP1::readPending(Socket index)
         }
         if (challengeReplyCheck(*packet, index == MainSocket))
             continue;
-        if (packet->data.startsWith(kFF4 + 'I'))
+        if (hasHeader(packet->data, 'I') && !m_pendingInfo.isEmpty())
             m_pendingInfo.remove(keyOf(packet->ip.bytes(), packet->port));
         const PacketSource source = index == DirectSocket ? PacketSource::Direct
                                     : index == JoinSocket ? PacketSource::Join
@@ -340,7 +354,7 @@ void TgameUDP1::storeSourceChallenge(const Tpacket &packet)
 
 bool TgameUDP1::isChallengeReply(const QByteArray &data)
 {
-    return data.size() == 9 && data.startsWith(kFF4 + 'A');
+    return data.size() == 9 && hasHeader(data, 'A');
 }
 
 bool TgameUDP1::challengeReplyCheck(const Tpacket &packet, bool queued)
@@ -348,7 +362,8 @@ bool TgameUDP1::challengeReplyCheck(const Tpacket &packet, bool queued)
     if (!isChallengeReply(packet.data))
         return false;
     const QByteArray ip = packet.ip.bytes();
-    const bool answer = m_challenges.store(ip, packet.port, packet.data.mid(5, 4), m_clock.elapsed());
+    const QByteArray challenge = packet.data.mid(5, 4);
+    const bool answer = m_challenges.store(ip, packet.port, challenge, m_clock.elapsed());
     if (m_parser->showUdpIn())
         debugLog(LevelUdpIn, QStringLiteral("UDP in from %1:%2 type [SQ_CHALLENGEREPLY] %3")
                                  .arg(QString::fromLatin1(ip))
@@ -359,10 +374,12 @@ bool TgameUDP1::challengeReplyCheck(const Tpacket &packet, bool queued)
     m_composer.perProtocolQuery(ip, packet.port, queued, QByteArrayLiteral("SQ_CHALLENGED"));
     // Source servers since 2020 answer the info query itself with a
     // challenge and want it again with the challenge appended.
-    const auto pending = m_pendingInfo.constFind(keyOf(ip, packet.port));
-    if (pending != m_pendingInfo.constEnd() && m_clock.elapsed() - pending.value() <= kPendingInfoMs) {
-        m_pendingInfo.remove(keyOf(ip, packet.port));
-        const QByteArray retry = kInfoQuery + '\0' + packet.data.mid(5, 4);
+    if (m_pendingInfo.isEmpty())
+        return true;
+    const auto pending = m_pendingInfo.find(keyOf(ip, packet.port));
+    if (pending != m_pendingInfo.end() && m_clock.elapsed() - pending.value() <= kPendingInfoMs) {
+        m_pendingInfo.erase(pending);
+        const QByteArray retry = kInfoQuery + '\0' + challenge;
         if (queued) {
             auto p = std::make_unique<Tpacket>();
             p->data = retry;
