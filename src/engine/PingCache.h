@@ -6,7 +6,6 @@
 #include <QMutex>
 #include <list>
 #include <unordered_map>
-#include <vector>
 
 namespace vantix {
 
@@ -37,20 +36,25 @@ private:
     {
         size_t operator()(const Peer &peer) const noexcept { return qHash(peer.ip, size_t(peer.port)); }
     };
+    struct Entry;
+    using Entries = std::list<Entry>;
     struct Entry
     {
         Peer peer;
         qint64 sentNs = 0;
+        // The same peer's next older and next newer entries (end() when none),
+        // so neither a reply nor the trim has to search.
+        Entries::iterator older;
+        Entries::iterator newer;
     };
-    using Entries = std::list<Entry>;
 
     void dropOldest();
 
     mutable QMutex m_mutex;
     Entries m_entries; // oldest first
-    // Every reply looks its peer up here instead of walking all entries; the
-    // positions of one peer are kept oldest first, like m_entries.
-    std::unordered_map<Peer, std::vector<Entries::iterator>, PeerHash> m_byPeer;
+    // Each peer's newest entry: a reply finds its own at once instead of
+    // walking every entry.
+    std::unordered_map<Peer, Entries::iterator, PeerHash> m_newest;
 };
 
 } // namespace vantix
