@@ -14,7 +14,8 @@ void PingCache::add(const QByteArray &ip, int port, qint64 sentNs)
     }
     if (m_newest.bucket_count() <= size_t(kTrimAbove))
         m_newest.reserve(size_t(kTrimAbove) + 1); // once: no rehashing while it fills
-    const auto entry = m_entries.insert(m_entries.end(), {{ip, port}, sentNs, m_entries.end(), m_entries.end()});
+    const auto entry =
+        m_entries.insert(m_entries.end(), {{ip, port}, sentNs, m_entries.end(), m_entries.end()});
     const auto [slot, isNew] = m_newest.try_emplace(entry->peer, entry);
     if (!isNew) {
         entry->older = slot->second;

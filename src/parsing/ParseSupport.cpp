@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace vantix::parse {
 
@@ -43,10 +44,40 @@ QByteArray trimmed(QByteArrayView text)
     return trimmedView(text).toByteArray();
 }
 
+namespace {
+
+// Plain decimals of up to nine digits, with an optional minus, cannot
+// overflow an int and mean the same to every reader: they are read here
+// directly, as every score and ping of a reply is. Anything else (a plus
+// sign, ten digits, stray bytes) returns nullopt and takes the general path.
+std::optional<int> shortDecimal(QByteArrayView text)
+{
+    const char *at = text.data();
+    const char *end = at + text.size();
+    const bool negative = at < end && *at == '-';
+    if (negative)
+        ++at;
+    if (at == end || end - at > 9)
+        return std::nullopt;
+    int value = 0;
+    for (; at < end; ++at) {
+        const unsigned digit = unsigned(quint8(*at)) - '0';
+        if (digit > 9)
+            return std::nullopt;
+        value = value * 10 + int(digit);
+    }
+    return negative ? -value : value;
+}
+
+} // namespace
+
 int number(QByteArrayView text, const char *what)
 {
+    const QByteArrayView trimmedText = trimmedView(text);
+    if (const std::optional<int> quick = shortDecimal(trimmedText))
+        return *quick;
     bool ok = false;
-    const int value = trimmedView(text).toInt(&ok, 10);
+    const int value = trimmedText.toInt(&ok, 10);
     if (!ok)
         throw ParseError(QStringLiteral("%1 is not a number: \"%2\"")
                              .arg(QLatin1StringView(what),

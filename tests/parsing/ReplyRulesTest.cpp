@@ -554,3 +554,51 @@ TEST(Country, LookedUpForServersButNotForRules)
 }
 
 } // namespace
+
+TEST(ParseNumber, ReadsEveryTextAsTheGeneralIntegerReaderDoes)
+{
+    // Scores, pings and counts: the short decimals taken directly and the
+    // rest (signs, overflow, stray bytes) must come out the same.
+    const char *texts[] = {"0",
+                           "7",
+                           "-0",
+                           "-12",
+                           "123456789",
+                           "-123456789",
+                           "1234567890",
+                           "2147483647",
+                           "2147483648",
+                           "-2147483648",
+                           "-2147483649",
+                           "0000000001",
+                           "00000000012",
+                           "+5",
+                           "+-5",
+                           "-+5",
+                           "--5",
+                           "-",
+                           "+",
+                           "",
+                           "   ",
+                           " 42 ",
+                           "\t-3\n",
+                           "4 2",
+                           "4x",
+                           "x4",
+                           "0x10",
+                           "1e3",
+                           "1.5",
+                           "\xB9",
+                           "99999999999999999999"};
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        const QByteArrayView view(text);
+        bool ok = false;
+        const int expected = parse::trimmedView(view).toInt(&ok, 10);
+        if (ok) {
+            EXPECT_EQ(parse::number(view, "value"), expected);
+        } else {
+            EXPECT_THROW(parse::number(view, "value"), ParseError);
+        }
+    }
+}
