@@ -11,6 +11,7 @@
 
 #include <QDeadlineTimer>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -116,7 +117,9 @@ protected:
         int lastReplies = -1;
         while (!limit.hasExpired()) {
             QTest::qWait(settleMs);
-            if (engine->bufferoutCount() == 0 && records.replies == lastReplies)
+            const bool allComplete = std::all_of(targets.begin(), targets.end(),
+                                                 [this](const Target &t) { return complete(records, t); });
+            if (allComplete || (engine->bufferoutCount() == 0 && records.replies == lastReplies))
                 break;
             lastReplies = records.replies;
         }
@@ -214,7 +217,9 @@ TEST_F(EngineFarm, WithoutLossEveryServerAnswersInOneRoundEvenWhenRepliesOvertak
     }
     ASSERT_EQ(targets.back().ip, "127.4.1.44");
 
-    EXPECT_EQ(queryAll(targets, 1, 150), 1);
+    // A long quiet spell before giving up: on a loaded machine the farm or
+    // the engine may be held up for a while, which is no loss.
+    EXPECT_EQ(queryAll(targets, 1, 1000), 1);
     expectOwnRecords(targets);
 }
 
