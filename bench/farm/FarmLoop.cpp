@@ -246,12 +246,12 @@ void FarmLoop::serve(const Socket &socket)
 
 void FarmLoop::armTimer(uint64_t wake)
 {
-    itimerspec spec{};
-    spec.it_value.tv_sec = time_t(wake / 1'000'000'000u);
-    spec.it_value.tv_nsec = long(wake % 1'000'000'000u);
+    itimerspec when{};
+    when.it_value.tv_sec = time_t(wake / 1'000'000'000u);
+    when.it_value.tv_nsec = long(wake % 1'000'000'000u);
     if (wake == 0)
-        spec.it_value.tv_nsec = 1; // zero would disarm
-    timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &spec, nullptr);
+        when.it_value.tv_nsec = 1; // zero would disarm
+    timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &when, nullptr);
 }
 
 void FarmLoop::run()
