@@ -167,6 +167,23 @@ bool skipQuake3Header(BoundedReader &r, qsizetype extra)
     return false;
 }
 
+// The entry after a separator; false when the list ends there (its end
+// marker, or a cut-off entry).
+bool takeEntry(BoundedReader &r, ListBuilder &b)
+{
+    if (atEot(r)) {
+        b.list().endOfList = true;
+        return false;
+    }
+    const auto e = r.entry(false);
+    if (!e) {
+        b.problem(QStringLiteral("truncated entry of %1 bytes at the end").arg(r.remaining()));
+        return false;
+    }
+    b.add(*e);
+    return true;
+}
+
 void readSeparated(BoundedReader &r, ListBuilder &b)
 {
     while (!r.atEnd()) {
@@ -180,32 +197,16 @@ void readSeparated(BoundedReader &r, ListBuilder &b)
         r.skip(1);
         if (r.atEnd())
             return; // a trailing separator with nothing after it
-        if (atEot(r)) {
-            b.list().endOfList = true;
+        if (!takeEntry(r, b))
             return;
-        }
-        const auto e = r.entry(false);
-        if (!e) {
-            b.problem(QStringLiteral("truncated entry of %1 bytes at the end").arg(r.remaining()));
-            return;
-        }
-        b.add(*e);
     }
 }
 
 void readScanSeparated(BoundedReader &r, ListBuilder &b)
 {
     while (r.skipPast('\\') && !r.atEnd()) {
-        if (atEot(r)) {
-            b.list().endOfList = true;
+        if (!takeEntry(r, b))
             return;
-        }
-        const auto e = r.entry(false);
-        if (!e) {
-            b.problem(QStringLiteral("truncated entry of %1 bytes at the end").arg(r.remaining()));
-            return;
-        }
-        b.add(*e);
     }
 }
 
