@@ -1,71 +1,184 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/PingCache.h"
 
+#include "engine/Ipv4Text.h"
 #include "engine/Tpacket.h"
 
 namespace vantix {
 
+namespace {
+
+// IPv4 peers fill the low 48 bits; named peers have bit 48 set.
+constexpr quint64 kNamed = quint64(1) << 48;
+constexpr quint64 kUnknownKey = ~quint64(0);
+
+quint64 ipv4Key(quint32 ip, int port)
+{
+    return quint64(ip) << 16 | quint16(port);
+}
+
+int roundedMs(qint64 elapsedNs)
+{
+    const qint64 ms = (elapsedNs + 500'000) / 1'000'000;
+    return ms < 0 ? 0 : ms > kUnknownPing ? kUnknownPing : int(ms);
+}
+
+} // namespace
+
+void PingCache::setTrimAbove(int entries)
+{
+    QMutexLocker lock(&m_mutex);
+    m_trimAbove = qMax(kTrimAbove, entries);
+}
+
+quint64 PingCache::keyOf(const QByteArray &ip, int port)
+{
+    if (const auto v4 = Ipv4Text::parse(ip))
+        return ipv4Key(*v4, port);
+    const auto it = m_names.constFind(ip);
+    const quint32 id = it != m_names.cend() ? *it : *m_names.insert(ip, quint32(m_names.size()));
+    return kNamed | quint64(id) << 16 | quint16(port);
+}
+
+quint64 PingCache::existingKeyOf(const QByteArray &ip, int port) const
+{
+    if (const auto v4 = Ipv4Text::parse(ip))
+        return ipv4Key(*v4, port);
+    const auto it = m_names.constFind(ip);
+    return it != m_names.cend() ? kNamed | quint64(*it) << 16 | quint16(port) : kUnknownKey;
+}
+
 void PingCache::add(const QByteArray &ip, int port, qint64 sentNs)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_entries.size() > size_t(kTrimAbove)) {
-        while (m_entries.size() > size_t(kTrimTo))
-            dropOldest();
-    }
-    if (m_newest.bucket_count() <= size_t(kTrimAbove))
-        m_newest.reserve(size_t(kTrimAbove) + 1); // once: no rehashing while it fills
-    const auto entry =
-        m_entries.insert(m_entries.end(), {{ip, port}, sentNs, m_entries.end(), m_entries.end()});
-    const auto [slot, isNew] = m_newest.try_emplace(entry->peer, entry);
-    if (!isNew) {
-        entry->older = slot->second;
-        slot->second->newer = entry;
-        slot->second = entry;
-    }
-}
-
-void PingCache::dropOldest()
-{
-    // The oldest entry of all is also the oldest of its peer.
-    const auto oldest = m_entries.begin();
-    if (oldest->newer != m_entries.end())
-        oldest->newer->older = m_entries.end();
-    else
-        m_newest.erase(oldest->peer);
-    m_entries.erase(oldest);
+    addKey(keyOf(ip, port), sentNs);
 }
 
 int PingCache::take(const QByteArray &ip, int port, qint64 nowNs)
 {
     QMutexLocker lock(&m_mutex);
-    const auto slot = m_newest.find(Peer{ip, port});
+    const quint64 key = existingKeyOf(ip, port);
+    return key == kUnknownKey ? kUnknownPing : takeKey(key, nowNs);
+}
+
+void PingCache::add(quint32 ip, int port, qint64 sentNs)
+{
+    QMutexLocker lock(&m_mutex);
+    addKey(ipv4Key(ip, port), sentNs);
+}
+
+int PingCache::take(quint32 ip, int port, qint64 nowNs)
+{
+    QMutexLocker lock(&m_mutex);
+    return takeKey(ipv4Key(ip, port), nowNs);
+}
+
+void PingCache::addKey(quint64 key, qint64 sentNs)
+{
+    if (m_live > m_trimAbove) {
+        const int keep = m_trimAbove == kTrimAbove ? kTrimTo : m_trimAbove / 2;
+        while (m_live > keep)
+            dropOldest();
+    }
+    const qint64 seq = m_base + qint64(m_order.size());
+    qint64 &newest = m_newest[key];
+    const bool known = newest != 0;
+    // Stored as seq + 1 so that a fresh slot (0) means "none".
+    m_order.push_back({key, sentNs, known ? newest - 1 : -1, true});
+    newest = seq + 1;
+    ++m_live;
+    // Entries answered out of order wait behind an old one for the front;
+    // never let them outnumber the live ones by much.
+    if (m_order.size() > size_t(2 * m_live + 1024))
+        compact();
+}
+
+int PingCache::takeKey(quint64 key, qint64 nowNs)
+{
+    const auto slot = m_newest.find(key);
     if (slot == m_newest.end())
         return kUnknownPing;
-    // Newest first: a burst of replies finds its entries at once.
-    const auto newest = slot->second;
-    const qint64 elapsed = nowNs - newest->sentNs;
-    if (newest->older != m_entries.end()) {
-        newest->older->newer = m_entries.end();
-        slot->second = newest->older;
-    } else {
+    Entry &entry = m_order[size_t(*slot - 1 - m_base)];
+    const int ping = roundedMs(nowNs - entry.sentNs);
+    entry.live = false;
+    --m_live;
+    // An older entry of the same peer is still held unless the trim took it
+    // (the trim only takes from the front, so it is then before m_base).
+    if (entry.older >= m_base)
+        *slot = entry.older + 1;
+    else
         m_newest.erase(slot);
+    if (m_live == 0)
+        clear();
+    else
+        popDeadFront();
+    return ping;
+}
+
+void PingCache::dropOldest()
+{
+    popDeadFront();
+    if (m_order.empty())
+        return;
+    // The oldest entry of all is also the oldest of its peer: when it is
+    // the peer's newest too, the peer is gone; otherwise its newer entry's
+    // link now points before m_base, which reads as "none".
+    const Entry &oldest = m_order.front();
+    const auto slot = m_newest.find(oldest.key);
+    if (slot != m_newest.end() && *slot - 1 == m_base)
+        m_newest.erase(slot);
+    m_order.pop_front();
+    ++m_base;
+    --m_live;
+    popDeadFront();
+}
+
+void PingCache::popDeadFront()
+{
+    while (!m_order.empty() && !m_order.front().live) {
+        m_order.pop_front();
+        ++m_base;
     }
-    m_entries.erase(newest);
-    const qint64 ms = (elapsed + 500'000) / 1'000'000;
-    return ms < 0 ? 0 : ms > kUnknownPing ? kUnknownPing : int(ms);
+}
+
+void PingCache::compact()
+{
+    std::deque<Entry> kept;
+    QHash<quint64, qint64> newest;
+    newest.reserve(m_newest.size());
+    const qint64 base = m_base + qint64(m_order.size()); // fresh numbers after every old one
+    for (const Entry &e : m_order) {
+        if (!e.live)
+            continue;
+        const qint64 seq = base + qint64(kept.size());
+        qint64 &last = newest[e.key];
+        kept.push_back({e.key, e.sentNs, last != 0 ? last - 1 : -1, true});
+        last = seq + 1;
+    }
+    m_order = std::move(kept);
+    m_base = base;
+    m_newest = std::move(newest);
+}
+
+void PingCache::clear()
+{
+    m_base += qint64(m_order.size());
+    m_order.clear();
+    m_newest.clear();
+    m_names.clear();
+    m_live = 0;
 }
 
 void PingCache::flush()
 {
     QMutexLocker lock(&m_mutex);
-    m_newest.clear();
-    m_entries.clear();
+    clear();
 }
 
 int PingCache::count() const
 {
     QMutexLocker lock(&m_mutex);
-    return int(m_entries.size());
+    return m_live;
 }
 
 } // namespace vantix

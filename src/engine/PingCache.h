@@ -2,10 +2,9 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHashFunctions>
+#include <QHash>
 #include <QMutex>
-#include <list>
-#include <unordered_map>
+#include <deque>
 
 namespace vantix {
 
@@ -18,43 +17,53 @@ public:
     static constexpr int kTrimAbove = 500; // more entries than this ...
     static constexpr int kTrimTo = 250;    // ... are cut back to this many, oldest first
 
+    // A query tool sending thousands of datagrams a second has more than
+    // kTrimAbove in flight: it raises the bound (cut back to half of it).
+    void setTrimAbove(int entries);
+    int trimAbove() const { return m_trimAbove; }
+
+    // A peer as dotted text (or any name) ...
     void add(const QByteArray &ip, int port, qint64 sentNs);
     // Round trip in milliseconds for the newest entry of this peer, which is
     // removed; kUnknownPing when there is none (or it took too long).
     int take(const QByteArray &ip, int port, qint64 nowNs);
+    // ... or as an IPv4 address in host byte order; both name the same peer.
+    void add(quint32 ip, int port, qint64 sentNs);
+    int take(quint32 ip, int port, qint64 nowNs);
     void flush();
     int count() const;
 
 private:
-    struct Peer
-    {
-        QByteArray ip;
-        int port = 0;
-        bool operator==(const Peer &other) const { return port == other.port && ip == other.ip; }
-    };
-    struct PeerHash
-    {
-        size_t operator()(const Peer &peer) const noexcept { return qHash(peer.ip, size_t(peer.port)); }
-    };
-    struct Entry;
-    using Entries = std::list<Entry>;
+    // Sequence numbers count every entry ever added; m_order holds those
+    // from m_base on, oldest first, the taken ones marked dead until they
+    // reach the front (or a compaction drops them).
     struct Entry
     {
-        Peer peer;
+        quint64 key = 0;
         qint64 sentNs = 0;
-        // The same peer's next older and next newer entries (end() when none),
-        // so neither a reply nor the trim has to search.
-        Entries::iterator older;
-        Entries::iterator newer;
+        qint64 older = -1; // the same peer's next older entry, if still held
+        bool live = true;
     };
 
+    quint64 keyOf(const QByteArray &ip, int port);
+    quint64 existingKeyOf(const QByteArray &ip, int port) const;
+    void addKey(quint64 key, qint64 sentNs);
+    int takeKey(quint64 key, qint64 nowNs);
     void dropOldest();
+    void popDeadFront();
+    void compact();
+    void clear();
 
     mutable QMutex m_mutex;
-    Entries m_entries; // oldest first
-    // Each peer's newest entry: a reply finds its own at once instead of
-    // walking every entry.
-    std::unordered_map<Peer, Entries::iterator, PeerHash> m_newest;
+    std::deque<Entry> m_order;
+    qint64 m_base = 0;
+    int m_live = 0;
+    int m_trimAbove = kTrimAbove;
+    // Each peer's newest entry: a reply finds its own at once.
+    QHash<quint64, qint64> m_newest;
+    // Peers named by something other than dotted IPv4 text (none in the
+    // engine's own traffic) get numbers of their own.
+    QHash<QByteArray, quint32> m_names;
 };
 
 } // namespace vantix

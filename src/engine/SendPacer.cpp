@@ -52,4 +52,11 @@ void SendPacer::recordSend(qint64 nowNs, int bytes, qint64 leftNs)
     m_started = true;
 }
 
+void SendPacer::noteDeparture(int count, qint64 leftNs)
+{
+    // Later than every recorded time, so the window stays in order.
+    for (auto it = m_window.rbegin(); count > 0 && it != m_window.rend(); ++it, --count)
+        it->at = qMax(it->at, leftNs);
+}
+
 } // namespace vantix

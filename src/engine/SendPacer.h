@@ -32,6 +32,9 @@ public:
     // lost the CPU in between): the schedule keeps to startedNs, the window
     // counts the datagram from leftNs, so no window can hold one too many.
     void recordSend(qint64 startedNs, int bytes, qint64 leftNs);
+    // The last `count` recorded datagrams left together, at leftNs (they were
+    // handed to the system in one call after being recorded one by one).
+    void noteDeparture(int count, qint64 leftNs);
 
 private:
     struct Sent

@@ -9,9 +9,9 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkInterface>
-#include <QNetworkProxy>
-#include <QUdpSocket>
 #include <charconv>
+#include <cstring>
+#include <ctime>
 
 namespace vantix {
 
@@ -53,13 +53,6 @@ QList<QHostAddress> localIpv4Addresses()
     return out;
 }
 
-ShortString<15> dottedOf(const QHostAddress &address)
-{
-    bool ok = false;
-    const quint32 v4 = address.toIPv4Address(&ok);
-    return ok ? Ipv4Text::format(v4) : ShortString<15>(address.toString().toLatin1());
-}
-
 } // namespace
 
 TgameUDP1::TgameUDP1(const UdpEngineConfig &config, const GameCatalog *catalog, QObject *parent)
@@ -76,16 +69,14 @@ TgameUDP1::TgameUDP1(const UdpEngineConfig &config, const GameCatalog *catalog, 
     m_showUdpOut = config.showUdpOut;
     m_pacer.setPacketRate(config.packetRate);
     m_pacer.setByteRate(config.byteRate);
+    m_pingCache.setTrimAbove(config.pingCacheSize);
 
     for (int i = 0; i < 4; ++i) {
-        auto *socket = new QUdpSocket(this);
-        // Queries go straight out of the chosen adapter: a round trip through a
-        // SOCKS relay would make every ping and sender address meaningless.
-        // Saying so also spares each bind a system proxy lookup (libproxy and
-        // its thread) that a query tool starting thousands of times pays for.
-        socket->setProxy(QNetworkProxy::NoProxy);
+        // Queries go straight out of the chosen adapter, never through a
+        // proxy relay: that would make every ping and sender address meaningless.
+        auto *socket = new UdpPort(this);
         m_sockets[size_t(i)] = socket;
-        connect(socket, &QUdpSocket::readyRead, this, [this, i] { readPending(Socket(i)); });
+        connect(socket, &UdpPort::readable, this, [this, i] { readPending(Socket(i)); });
     }
     m_pacerTimer = new QTimer(this);
     m_pacerTimer->setSingleShot(true);
@@ -98,7 +89,7 @@ TgameUDP1::TgameUDP1(const UdpEngineConfig &config, const GameCatalog *catalog, 
 
 TgameUDP1::~TgameUDP1()
 {
-    for (QUdpSocket *socket : m_sockets)
+    for (UdpPort *socket : m_sockets)
         socket->close();
 }
 
@@ -118,7 +109,7 @@ bool TgameUDP1::start()
 bool TgameUDP1::bindSockets(int adapter, int basePort)
 {
     m_pacerTimer->stop();
-    for (QUdpSocket *socket : m_sockets)
+    for (UdpPort *socket : m_sockets)
         socket->close();
 
     const QList<QHostAddress> local = localIpv4Addresses();
@@ -142,9 +133,9 @@ bool TgameUDP1::bindSockets(int adapter, int basePort)
 
     bool ok = true;
     for (int i = 0; i < 4; ++i) {
-        QUdpSocket *socket = m_sockets[size_t(i)];
+        UdpPort *socket = m_sockets[size_t(i)];
         const quint16 port = basePort > 0 ? quint16(basePort + i) : 0;
-        if (!socket->bind(bindAddress, port)) {
+        if (!socket->bind(bindAddress.toIPv4Address(), port)) {
             reportError(-3, QStringLiteral("UDP port %1: %2 - choose another network adapter in setup")
                                 .arg(port)
                                 .arg(socket->errorString()));
@@ -152,8 +143,7 @@ bool TgameUDP1::bindSockets(int adapter, int basePort)
             continue;
         }
         if (i == MainSocket) // a whole master list answers at once
-            socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
-        ReceiveClock::enable(socket->socketDescriptor());
+            socket->setReceiveBufferSize(1 << 20);
     }
     for (int i = 0; i < 4; ++i)
         debugLog(LevelNormal, QStringLiteral("VUDP Socket %1 configured : %2 (%3)")
@@ -219,11 +209,12 @@ void TgameUDP1::notePendingInfo(const QByteArray &address, int port, const QByte
     m_pendingInfo.insert(keyOf(address, port), m_clock.elapsed());
 }
 
-void TgameUDP1::sendOn(Socket index, const QByteArray &host, int port, const QByteArray &data)
+bool TgameUDP1::prepare(Socket index, const QByteArray &host, int port, const QByteArray &data, Departure *out)
 {
-    QUdpSocket *socket = m_sockets[size_t(index)];
-    const QByteArray address = resolveHost(host);
-    const QByteArray payload = index == RconSocket ? data : applyChallenge(address, port, data);
+    // A dotted address is its own resolution: no second look at it.
+    std::optional<quint32> v4 = Ipv4Text::parse(host);
+    const QByteArray address = v4 ? host : resolveHost(host);
+    QByteArray payload = index == RconSocket ? data : applyChallenge(address, port, data);
     if (m_showUdpOut) {
         QByteArray shown = payload;
         shown.replace('\0', ' ');
@@ -233,35 +224,80 @@ void TgameUDP1::sendOn(Socket index, const QByteArray &host, int port, const QBy
                                   .arg(port)
                                   .arg(QString::fromLatin1(shown)));
     }
-    QHostAddress target;
-    if (address == "255.255.255.255")
-        target = QHostAddress(QHostAddress::Broadcast);
-    else if (const auto v4 = Ipv4Text::parse(address))
-        target.setAddress(*v4);
-    else if (!target.setAddress(QString::fromLatin1(address))) {
+    if (!v4) {
+        QHostAddress target;
+        if (address == "255.255.255.255")
+            v4 = RecentPeers::kBroadcast;
+        else if (const auto resolved = Ipv4Text::parse(address))
+            v4 = resolved;
+        else if (target.setAddress(QString::fromLatin1(address)) &&
+                 target.protocol() == QAbstractSocket::IPv4Protocol)
+            v4 = target.toIPv4Address();
+    }
+    if (!v4) {
         if (index == MainSocket)
             reportError(-95, QString::fromLatin1(host));
         reportError(index == JoinSocket ? -51 : -8,
                     QStringLiteral("%1:%2").arg(QString::fromLatin1(host)).arg(port));
-        return;
+        return false;
     }
-    // The send time is read just before the datagram is handed over: on
-    // loopback the reply's reader may run before this thread gets the CPU
-    // back, and a time read afterwards would shorten the ping.
-    const qint64 sentNs = nowNs();
-    if (socket->writeDatagram(payload, target, quint16(port)) < 0) {
-        reportError(index == JoinSocket ? -51 : -8, QStringLiteral("%1:%2 %3")
-                                                        .arg(QString::fromLatin1(address))
-                                                        .arg(port)
-                                                        .arg(socket->errorString()));
-        return;
+    out->payload = std::move(payload);
+    out->address = address;
+    out->ip = *v4;
+    out->port = port;
+    out->socket = index;
+    return true;
+}
+
+int TgameUDP1::depart(Socket index, std::vector<Departure> &departures)
+{
+    const qintptr fd = m_sockets[size_t(index)]->descriptor();
+    std::array<DatagramBatch::Outgoing, DatagramBatch::kSlots> out;
+    int left = 0;
+    size_t next = 0;
+    while (next < departures.size()) {
+        const size_t count = qMin(departures.size() - next, size_t(DatagramBatch::kSlots));
+        for (size_t i = 0; i < count; ++i) {
+            const Departure &d = departures[next + i];
+            out[i] = {QByteArrayView(d.payload), d.ip, d.port};
+        }
+        // The send time is read just before the datagrams are handed over: on
+        // loopback a reply may be on its way back before the call returns,
+        // and a time read afterwards would shorten the ping.
+        const qint64 sentNs = nowNs();
+        int error = 0;
+        const int sent = DatagramBatch::send(fd, std::span(out.data(), count), &error);
+        const qint64 sentMs = m_clock.elapsed();
+        for (int i = 0; i < sent; ++i) {
+            const Departure &d = departures[next + size_t(i)];
+            ++m_packetsSent;
+            m_bytesSent += d.payload.size();
+            m_recentPeers.note(d.ip, d.port, sentMs);
+            if (index != RconSocket)
+                notePendingInfo(d.address, d.port, d.payload);
+            m_pingCache.add(d.ip, d.port, sentNs);
+        }
+        left += sent;
+        next += size_t(sent);
+        if (sent == 0) {
+            const Departure &d = departures[next];
+            reportError(index == JoinSocket ? -51 : -8,
+                        QStringLiteral("%1:%2 %3")
+                            .arg(QString::fromLatin1(d.address))
+                            .arg(d.port)
+                            .arg(fd < 0 ? QStringLiteral("socket not bound")
+                                        : QString::fromLocal8Bit(std::strerror(error))));
+            ++next;
+        }
     }
-    ++m_packetsSent;
-    m_bytesSent += payload.size();
-    m_recentPeers.note(target.toIPv4Address(), port, m_clock.elapsed());
-    if (index != RconSocket)
-        notePendingInfo(address, port, payload);
-    m_pingCache.add(address, port, sentNs);
+    return left;
+}
+
+void TgameUDP1::sendOn(Socket index, const QByteArray &host, int port, const QByteArray &data)
+{
+    std::vector<Departure> one(1);
+    if (prepare(index, host, port, data, &one.front()))
+        depart(index, one);
 }
 
 void TgameUDP1::send(const QByteArray &host, int port, const QByteArray &data)
@@ -286,53 +322,65 @@ void TgameUDP1::sendRcon(const QByteArray &host, int port, const QByteArray &dat
 
 void TgameUDP1::readPending(Socket index)
 {
-    QUdpSocket *socket = m_sockets[size_t(index)];
-    // The size asked first also says whether a datagram waits: one look and
-    // one read per datagram (hasPendingDatagrams + receiveDatagram cost three calls).
-    for (qint64 size = socket->pendingDatagramSize(); size >= 0; size = socket->pendingDatagramSize()) {
-        QByteArray data(size, Qt::Uninitialized);
-        QHostAddress sender;
-        quint16 senderPort = 0;
-        const qint64 read = socket->readDatagram(data.data(), size, &sender, &senderPort);
-        if (read < 0)
+    // Whatever a reply sets off runs before the next read; should it find
+    // its way back here, the loop below reads on once it returns.
+    if (m_reading)
+        return;
+    m_reading = true;
+    const qintptr fd = m_sockets[size_t(index)]->descriptor();
+    for (;;) {
+        const auto batch = m_batch.read(fd);
+        if (batch.empty())
             break;
-        data.truncate(read);
-        // The round trip ends when the datagram reached the socket, not when
-        // the event loop got round to it, so pings stay true however busy
-        // this thread is (an overloaded machine shows in the parser load).
-        const qint64 now = ReceiveClock::lastArrivalNs(socket->socketDescriptor(), nowNs());
-        ++m_packetsReceived;
-        m_bytesReceived += data.size();
-        auto packet = std::make_unique<Tpacket>();
-        packet->data = std::move(data);
-        packet->ip = dottedOf(sender);
-        packet->port = senderPort;
-        packet->ping = m_pingCache.take(packet->ip.bytes(), packet->port, now);
-        packet->time = arrivalTime(now);
-
-        if (index == RconSocket) {
-            emit rconReply(std::shared_ptr<Tpacket>(std::move(packet)));
-            continue;
-        }
-        if (isChallengeReply(packet->data) && !m_recentPeers.contains(sender.toIPv4Address(), packet->port)) {
-            // A challenge we never asked for: following it would send
-            // queries wherever the sender likes.
-            if (m_parser->showUdpIn())
-                debugLog(LevelUdpIn, QStringLiteral("UDP in from %1:%2 unsolicited challenge ignored")
-                                         .arg(packet->ip.toString())
-                                         .arg(packet->port));
-            continue;
-        }
-        if (challengeReplyCheck(*packet, index == MainSocket))
-            continue;
-        if (hasHeader(packet->data, 'I') && !m_pendingInfo.isEmpty())
-            m_pendingInfo.remove(keyOf(packet->ip.bytes(), packet->port));
-        const PacketSource source = index == DirectSocket ? PacketSource::Direct
-                                    : index == JoinSocket ? PacketSource::Join
-                                    : m_massQuery         ? PacketSource::MassQuery
-                                                          : PacketSource::Queued;
-        m_parser->identifyPacket(std::move(packet), source);
+        // One clock pair for the batch: each datagram's age is taken from the
+        // same moment, so the time spent on the ones before it does not count.
+        timespec real{};
+        clock_gettime(CLOCK_REALTIME, &real);
+        const qint64 realNs = qint64(real.tv_sec) * 1'000'000'000 + real.tv_nsec;
+        const qint64 monoNs = nowNs();
+        for (const DatagramBatch::Received &datagram : batch)
+            receive(index, datagram, ReceiveClock::arrivalFromStamp(datagram.stampNs, realNs, monoNs));
+        if (batch.size() < size_t(DatagramBatch::kSlots))
+            break;
     }
+    m_reading = false;
+}
+
+void TgameUDP1::receive(Socket index, const DatagramBatch::Received &datagram, qint64 arrivalNs)
+{
+    if (!datagram.ipv4)
+        return; // the sockets are IPv4; nothing else can be answered or named
+    ++m_packetsReceived;
+    m_bytesReceived += datagram.data.size();
+    auto packet = std::make_unique<Tpacket>();
+    packet->data = datagram.data.toByteArray();
+    packet->ip = Ipv4Text::format(datagram.ip);
+    packet->port = datagram.port;
+    packet->ping = m_pingCache.take(datagram.ip, datagram.port, arrivalNs);
+    packet->time = arrivalTime(arrivalNs);
+
+    if (index == RconSocket) {
+        emit rconReply(std::shared_ptr<Tpacket>(std::move(packet)));
+        return;
+    }
+    if (isChallengeReply(packet->data) && !m_recentPeers.contains(datagram.ip, packet->port)) {
+        // A challenge we never asked for: following it would send
+        // queries wherever the sender likes.
+        if (m_parser->showUdpIn())
+            debugLog(LevelUdpIn, QStringLiteral("UDP in from %1:%2 unsolicited challenge ignored")
+                                     .arg(packet->ip.toString())
+                                     .arg(packet->port));
+        return;
+    }
+    if (challengeReplyCheck(*packet, index == MainSocket))
+        return;
+    if (hasHeader(packet->data, 'I') && !m_pendingInfo.isEmpty())
+        m_pendingInfo.remove(keyOf(packet->ip.bytes(), packet->port));
+    const PacketSource source = index == DirectSocket ? PacketSource::Direct
+                                : index == JoinSocket ? PacketSource::Join
+                                : m_massQuery         ? PacketSource::MassQuery
+                                                      : PacketSource::Queued;
+    m_parser->identifyPacket(std::move(packet), source);
 }
 
 QDateTime TgameUDP1::arrivalTime(qint64 nowNs)
@@ -486,32 +534,48 @@ void TgameUDP1::schedulePacer()
 
 void TgameUDP1::pace()
 {
+    // What may leave now goes in one call per kSlots datagrams; the pacer
+    // still decides for each one, and learns when the call returned.
+    m_departures.clear();
+    int prepared = 0;
+    const auto flush = [&] {
+        if (m_departures.empty())
+            return;
+        depart(MainSocket, m_departures);
+        m_pacer.noteDeparture(prepared, nowNs());
+        m_departures.clear();
+        prepared = 0;
+    };
     while (!m_suspended) {
         if (m_bufferout.empty()) {
             m_massQuery = false;
-            return;
+            break;
         }
         const qint64 now = nowNs();
         const qint64 wait = m_pacer.delayFor(now, int(m_bufferout.front()->data.size()));
         if (wait > 0) {
+            flush();
             m_pacerTimer->start(int((wait + 999'999) / 1'000'000));
             return;
         }
         PacketPtr packet = std::move(m_bufferout.front());
         m_bufferout.pop_front();
         try {
-            send(packet->ip.bytes(), packet->port, packet->data);
+            Departure departure;
+            if (prepare(MainSocket, packet->ip.bytes(), packet->port, packet->data, &departure))
+                m_departures.push_back(std::move(departure));
         } catch (const std::exception &e) {
             reportError(-39, QStringLiteral("%1:%2 %3")
                                  .arg(packet->ip.toString())
                                  .arg(packet->port)
                                  .arg(QString::fromLocal8Bit(e.what())));
         }
-        // Counted in the window from when it has left: this thread may lose
-        // the CPU between the check above and the write, and a departure
-        // later than the recorded time could put one too many in a window.
-        m_pacer.recordSend(now, int(packet->data.size()), nowNs());
+        m_pacer.recordSend(now, int(packet->data.size()));
+        ++prepared;
+        if (m_departures.size() == size_t(DatagramBatch::kSlots))
+            flush();
     }
+    flush();
 }
 
 void TgameUDP1::send_query(const QByteArray &host, int port, bool queued, const QByteArray &protocols)

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "engine/ChallengeStore.h"
+#include "engine/DatagramBatch.h"
 #include "engine/PingCache.h"
 #include "engine/QueryComposer.h"
 #include "engine/RecentPeers.h"
 #include "engine/SendPacer.h"
 #include "engine/Tparser1.h"
+#include "engine/UdpPort.h"
 #include "engine/UdpEngineConfig.h"
 
 #include <QDateTime>
@@ -18,8 +20,8 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <vector>
 
-class QUdpSocket;
 
 namespace vantix {
 
@@ -130,8 +132,23 @@ private:
     void queueQuery(PacketPtr packet, QueuePosition position) override;
     void sendQueryDirect(const QByteArray &address, int port, const QByteArray &data) override;
 
+    // A datagram ready to leave, with what its departure must be noted under.
+    struct Departure
+    {
+        QByteArray payload;
+        QByteArray address; // dotted
+        quint32 ip = 0;
+        int port = 0;
+        Socket socket = MainSocket;
+    };
     void sendOn(Socket socket, const QByteArray &host, int port, const QByteArray &data);
+    // Resolves, puts on the challenge and logs; false when the host has no
+    // address (the error is reported).
+    bool prepare(Socket socket, const QByteArray &host, int port, const QByteArray &data, Departure *out);
+    // Sends what prepare() made, in order, on one socket; returns how many left.
+    int depart(Socket socket, std::vector<Departure> &departures);
     void readPending(Socket socket);
+    void receive(Socket socket, const DatagramBatch::Received &datagram, qint64 arrivalNs);
     void schedulePacer();
     void pace();
     qint64 nowNs() const { return m_clock.nsecsElapsed(); }
@@ -141,7 +158,7 @@ private:
     static bool isChallengeReply(const QByteArray &data);
 
     UdpEngineConfig m_config;
-    std::array<QUdpSocket *, 4> m_sockets{};
+    std::array<UdpPort *, 4> m_sockets{};
     Tparser1 *m_parser = nullptr;
     QueryComposer m_composer;
     QElapsedTimer m_clock;
@@ -152,6 +169,9 @@ private:
     RecentPeers m_recentPeers;
     SendPacer m_pacer;
     std::deque<PacketPtr> m_bufferout;
+    DatagramBatch m_batch;
+    std::vector<Departure> m_departures;
+    bool m_reading = false;
     QTimer *m_pacerTimer = nullptr;
     QTimer *m_armsHoldOff = nullptr;
     QByteArray m_primaryAddress;

@@ -27,6 +27,9 @@ struct UdpEngineConfig
     // Map the country database rather than read it whole (GeoIpLookup::Load);
     // for short runs only.
     bool mapGeoIp = false;
+    // Ping-cache entries kept before the oldest are dropped (see PingCache);
+    // a tool sending thousands a second raises it to what is in flight.
+    int pingCacheSize = 500;
     // Traffic totals since installation, as last saved.
     qint64 statsByteCount = 0;
     qint64 statsPacketCount = 0;
