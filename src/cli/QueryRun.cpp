@@ -59,7 +59,12 @@ QueryRun::QueryRun(const QueryOptions &options, Settings settings, const GameCat
         config.packetRate = 1'000'000;
         config.byteRate = 1'000'000'000;
         config.arms = false;
+        config.pacedByCaller = true;
     }
+    // Whatever was sent in the last two seconds may still be answered: a
+    // dropped send time would show as ping 9999.
+    const int rate = m_ownRate ? *m_options.packetRate : m_settings.engine.packetRate;
+    config.pingCacheSize = int(qBound<qint64>(qint64(config.pingCacheSize), 2 * qint64(rate), 400000));
     m_engine = new TgameUDP1(config, catalog, this);
     // Players and rules are printed only in JSON, and a filter may look at
     // anything; otherwise they are neither asked for nor kept.

@@ -59,7 +59,10 @@ constexpr qsizetype kLargeListBytes = 1500;
 
 bool startsWith(std::string_view data, std::string_view prefix)
 {
-    return data.substr(0, prefix.size()) == prefix;
+    // Most prefixes share their first four bytes: the last byte tells them
+    // apart before the whole comparison is made.
+    return data.size() >= prefix.size() && data[prefix.size() - 1] == prefix.back() &&
+           data.substr(0, prefix.size()) == prefix;
 }
 
 } // namespace
@@ -97,7 +100,8 @@ QByteArray packetTypeOf(const QByteArray &bytes, bool steamMode)
             break;
         }
     }
-    return QByteArray(type.data(), qsizetype(type.size()));
+    // The names are literals that live as long as the program: no copy.
+    return QByteArray::fromRawData(type.data(), qsizetype(type.size()));
 }
 
 } // namespace vantix

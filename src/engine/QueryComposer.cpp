@@ -4,24 +4,49 @@
 #include "engine/GameCatalog.h"
 #include "services/DebugLog.h"
 
+#include <QVarLengthArray>
+
 namespace vantix {
 
-QList<QByteArray> QueryComposer::splitCodes(const QByteArray &protocols)
+namespace {
+
+// Calls f with every code of a protocol list, upper-cased (ASCII), in order.
+// Every queued server goes through here: no allocation for a usual list.
+template <typename F>
+void forEachCode(QByteArrayView protocols, F &&f)
 {
-    const QByteArray upper = protocols.toUpper();
-    QList<QByteArray> codes;
-    if (!upper.contains(',')) {
-        if (!upper.isEmpty())
-            codes.append(upper);
-        return codes;
+    QVarLengthArray<char, 64> upper(protocols.size());
+    for (qsizetype i = 0; i < protocols.size(); ++i) {
+        const char c = protocols[i];
+        upper[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    }
+    const QByteArrayView text(upper.data(), upper.size());
+    if (!text.contains(',')) {
+        if (!text.isEmpty())
+            f(text);
+        return;
     }
     // Only text followed by a comma is a code: "Q3,UT" queries Q3 alone.
     qsizetype start = 0;
-    for (qsizetype comma = upper.indexOf(','); comma >= 0; comma = upper.indexOf(',', start)) {
+    for (qsizetype comma = text.indexOf(','); comma >= 0; comma = text.indexOf(',', start)) {
         if (comma > start)
-            codes.append(upper.mid(start, comma - start));
+            f(text.sliced(start, comma - start));
         start = comma + 1;
     }
+}
+
+// The protocol table's bytes are constants: a datagram refers to them.
+QByteArray constantBytes(std::string_view bytes)
+{
+    return QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+}
+
+} // namespace
+
+QList<QByteArray> QueryComposer::splitCodes(const QByteArray &protocols)
+{
+    QList<QByteArray> codes;
+    forEachCode(protocols, [&codes](QByteArrayView code) { codes.append(code.toByteArray()); });
     return codes;
 }
 
@@ -76,20 +101,19 @@ void QueryComposer::perProtocolQuery(const QByteArray &address, int port, bool q
 void QueryComposer::queryCodes(const QByteArray &address, int port, bool queued, const QByteArray &protocols,
                                bool expandKeys)
 {
-    for (const QByteArray &code : splitCodes(protocols)) {
-        if (const QueryProtocol *row =
-                findQueryProtocol(std::string_view(code.constData(), size_t(code.size())))) {
+    forEachCode(protocols, [&](QByteArrayView code) {
+        if (const QueryProtocol *row = findQueryProtocol(std::string_view(code.data(), size_t(code.size())))) {
             sendRow(*row, address, port, queued);
-            continue;
+            return;
         }
         // A game named by its match key is queried with its own game code.
         // One level only: a game whose code is its own match key must not
         // send us round in circles.
         if (!expandKeys || !m_catalog)
-            continue;
-        for (const QByteArray &gameCode : m_catalog->codesForMatchKey(code))
+            return;
+        for (const QByteArray &gameCode : m_catalog->codesForMatchKey(code.toByteArray()))
             queryCodes(address, port, queued, gameCode, false);
-    }
+    });
 }
 
 void QueryComposer::sendRow(const QueryProtocol &row, const QByteArray &address, int port, bool queued)
@@ -99,7 +123,7 @@ void QueryComposer::sendRow(const QueryProtocol &row, const QByteArray &address,
             if (d.detail && !m_detailsWanted)
                 continue;
             auto packet = std::make_unique<Tpacket>();
-            packet->data = QByteArray(d.bytes.data(), qsizetype(d.bytes.size()));
+            packet->data = constantBytes(d.bytes);
             packet->ip = address;
             packet->port = port;
             m_sink.queueQuery(std::move(packet), d.position);
@@ -113,7 +137,7 @@ void QueryComposer::sendRow(const QueryProtocol &row, const QByteArray &address,
         const QueryDatagram *d = order[std::size_t(i)];
         if (d->detail && !m_detailsWanted)
             continue;
-        m_sink.sendQueryDirect(address, port, QByteArray(d->bytes.data(), qsizetype(d->bytes.size())));
+        m_sink.sendQueryDirect(address, port, constantBytes(d->bytes));
     }
 }
 

@@ -542,7 +542,8 @@ void TgameUDP1::pace()
         if (m_departures.empty())
             return;
         depart(MainSocket, m_departures);
-        m_pacer.noteDeparture(prepared, nowNs());
+        if (prepared > 0)
+            m_pacer.noteDeparture(prepared, nowNs());
         m_departures.clear();
         prepared = 0;
     };
@@ -552,7 +553,8 @@ void TgameUDP1::pace()
             break;
         }
         const qint64 now = nowNs();
-        const qint64 wait = m_pacer.delayFor(now, int(m_bufferout.front()->data.size()));
+        const qint64 wait =
+            m_config.pacedByCaller ? 0 : m_pacer.delayFor(now, int(m_bufferout.front()->data.size()));
         if (wait > 0) {
             flush();
             m_pacerTimer->start(int((wait + 999'999) / 1'000'000));
@@ -570,8 +572,10 @@ void TgameUDP1::pace()
                                  .arg(packet->port)
                                  .arg(QString::fromLocal8Bit(e.what())));
         }
-        m_pacer.recordSend(now, int(packet->data.size()));
-        ++prepared;
+        if (!m_config.pacedByCaller) {
+            m_pacer.recordSend(now, int(packet->data.size()));
+            ++prepared;
+        }
         if (m_departures.size() == size_t(DatagramBatch::kSlots))
             flush();
     }

@@ -30,6 +30,9 @@ struct UdpEngineConfig
     // Ping-cache entries kept before the oldest are dropped (see PingCache);
     // a tool sending thousands a second raises it to what is in flight.
     int pingCacheSize = 500;
+    // The caller keeps to its own rate (the query tool): the queue leaves as
+    // fast as the system takes it, many datagrams per call.
+    bool pacedByCaller = false;
     // Traffic totals since installation, as last saved.
     qint64 statsByteCount = 0;
     qint64 statsPacketCount = 0;
