@@ -142,8 +142,10 @@ bool TgameUDP1::bindSockets(int adapter, int basePort)
             ok = false;
             continue;
         }
-        if (i == MainSocket) // a whole master list answers at once
-            socket->setReceiveBufferSize(1 << 20);
+        if (i == MainSocket) {
+            socket->setReceiveBufferSize(1 << 20); // a whole master list answers at once
+            socket->setDontFragment();             // queries and list requests only, all small
+        }
     }
     for (int i = 0; i < 4; ++i)
         debugLog(LevelNormal, QStringLiteral("VUDP Socket %1 configured : %2 (%3)")

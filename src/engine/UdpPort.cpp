@@ -74,4 +74,11 @@ void UdpPort::setReceiveBufferSize(int bytes)
         setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
+void UdpPort::setDontFragment()
+{
+    const int mode = IP_PMTUDISC_DO;
+    if (m_fd >= 0)
+        setsockopt(m_fd, IPPROTO_IP, IP_MTU_DISCOVER, &mode, sizeof mode);
+}
+
 } // namespace vantix

@@ -32,6 +32,10 @@ public:
     int localPort() const;
     QString errorString() const { return m_error; }
     void setReceiveBufferSize(int bytes);
+    // Datagrams leave with "don't fragment" set. A query is a few dozen
+    // bytes, never near any path's MTU, and the kernel then skips the shared
+    // fragment-id generator it otherwise runs for every datagram sent.
+    void setDontFragment();
 
 signals:
     // Datagrams wait; read them all (the signal repeats while any wait).
