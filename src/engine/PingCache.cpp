@@ -80,6 +80,8 @@ void PingCache::addKey(quint64 key, qint64 sentNs)
         while (m_live > keep)
             dropOldest();
     }
+    if (m_newest.capacity() < kTrimAbove)
+        m_newest.reserve(kTrimAbove); // once: no rehashing while it fills
     const qint64 seq = m_base + qint64(m_order.size());
     qint64 &newest = m_newest[key];
     const bool known = newest != 0;
@@ -108,10 +110,14 @@ int PingCache::takeKey(quint64 key, qint64 nowNs)
         *slot = entry.older + 1;
     else
         m_newest.erase(slot);
-    if (m_live == 0)
-        clear();
-    else
+    // Every entry answered: the index is empty already and keeps its room.
+    if (m_live == 0) {
+        m_base += qint64(m_order.size());
+        m_order.clear();
+        m_names.clear();
+    } else {
         popDeadFront();
+    }
     return ping;
 }
 

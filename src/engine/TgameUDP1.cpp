@@ -26,15 +26,19 @@ const QByteArray kFF4 = QByteArrayLiteral("\xFF\xFF\xFF\xFF");
 const QByteArray kInfoQuery = QByteArrayLiteral("\xFF\xFF\xFF\xFF"
                                                 "TSource Engine Query");
 
-// Built for every Source reply: one allocation, no temporaries.
-QByteArray keyOf(const QByteArray &ip, int port)
+// A peer as one number: the pending info queries are looked up for every
+// Source reply, and a text key cost an allocation each time.
+quint64 peerKey(quint32 ip, int port)
 {
-    char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, port).ptr;
-    QByteArray key;
-    key.reserve(ip.size() + 1 + (end - digits));
-    key.append(ip).append(':').append(digits, end - digits);
-    return key;
+    return quint64(ip) << 16 | quint16(port);
+}
+
+// The same from the dotted text a packet carries (0 for anything else,
+// which no pending query is filed under).
+quint64 peerKey(const ShortString<15> &ip, int port)
+{
+    const auto v4 = Ipv4Text::parse(ip.view());
+    return v4 ? peerKey(*v4, port) : 0;
 }
 
 // Header of a reply, compared in place: building the prefix per datagram
@@ -195,7 +199,7 @@ QByteArray TgameUDP1::applyChallenge(const QByteArray &address, int port, const 
     return kFF4 + 'W';
 }
 
-void TgameUDP1::notePendingInfo(const QByteArray &address, int port, const QByteArray &payload)
+void TgameUDP1::notePendingInfo(quint32 ip, int port, const QByteArray &payload)
 {
     // Only the plain info query; one that already carries a challenge is
     // the answer to the challenge, not a new question.
@@ -208,7 +212,7 @@ void TgameUDP1::notePendingInfo(const QByteArray &address, int port, const QByte
         if (m_pendingInfo.size() >= kPendingInfoCapacity)
             m_pendingInfo.clear();
     }
-    m_pendingInfo.insert(keyOf(address, port), m_clock.elapsed());
+    m_pendingInfo.insert(peerKey(ip, port), m_clock.elapsed());
 }
 
 bool TgameUDP1::prepare(Socket index, const QByteArray &host, int port, const QByteArray &data, Departure *out)
@@ -276,7 +280,7 @@ int TgameUDP1::depart(Socket index, std::vector<Departure> &departures)
             m_bytesSent += d.payload.size();
             m_recentPeers.note(d.ip, d.port, sentMs);
             if (index != RconSocket)
-                notePendingInfo(d.address, d.port, d.payload);
+                notePendingInfo(d.ip, d.port, d.payload);
             m_pingCache.add(d.ip, d.port, sentNs);
         }
         left += sent;
@@ -377,7 +381,7 @@ void TgameUDP1::receive(Socket index, const DatagramBatch::Received &datagram, q
     if (challengeReplyCheck(*packet, index == MainSocket))
         return;
     if (hasHeader(packet->data, 'I') && !m_pendingInfo.isEmpty())
-        m_pendingInfo.remove(keyOf(packet->ip.bytes(), packet->port));
+        m_pendingInfo.remove(peerKey(datagram.ip, packet->port));
     const PacketSource source = index == DirectSocket ? PacketSource::Direct
                                 : index == JoinSocket ? PacketSource::Join
                                 : m_massQuery         ? PacketSource::MassQuery
@@ -426,7 +430,7 @@ bool TgameUDP1::challengeReplyCheck(const Tpacket &packet, bool queued)
     // challenge and want it again with the challenge appended.
     if (m_pendingInfo.isEmpty())
         return true;
-    const auto pending = m_pendingInfo.find(keyOf(ip, packet.port));
+    const auto pending = m_pendingInfo.find(peerKey(packet.ip, packet.port));
     if (pending != m_pendingInfo.end() && m_clock.elapsed() - pending.value() <= kPendingInfoMs) {
         m_pendingInfo.erase(pending);
         const QByteArray retry = kInfoQuery + '\0' + challenge;

@@ -154,7 +154,7 @@ private:
     qint64 nowNs() const { return m_clock.nsecsElapsed(); }
     // Local time of a datagram read at nowNs.
     QDateTime arrivalTime(qint64 nowNs);
-    void notePendingInfo(const QByteArray &address, int port, const QByteArray &payload);
+    void notePendingInfo(quint32 ip, int port, const QByteArray &payload);
     static bool isChallengeReply(const QByteArray &data);
 
     UdpEngineConfig m_config;
@@ -177,7 +177,7 @@ private:
     QByteArray m_primaryAddress;
     // Info queries sent without a challenge, so that a server answering one
     // with a challenge (Source since 2020) gets it again with the challenge.
-    QHash<QByteArray, qint64> m_pendingInfo;
+    QHash<quint64, qint64> m_pendingInfo;
     bool m_suspended = false;
     bool m_showUdpOut = false;
     std::atomic<bool> m_massQuery{false};
