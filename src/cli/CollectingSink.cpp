@@ -70,11 +70,12 @@ int CollectingSink::portOf(int slot) const
     return m_slots[size_t(slot)].port;
 }
 
-void CollectingSink::roundTrip(double *mean, double *deviation) const
+bool CollectingSink::roundTrip(double *mean, double *deviation) const
 {
     std::lock_guard lock(m_lock);
     *mean = m_rttMean;
     *deviation = m_rttDeviation;
+    return m_rttSamples > 0;
 }
 
 const Tserverdata &CollectingSink::recordOf(const Slot &slot, Tserverdata *scratch) const
@@ -128,10 +129,12 @@ CollectingSink::Slot *CollectingSink::find(QByteArrayView ip, int port)
 
 void CollectingSink::sample(int ping)
 {
-    if (ping <= 0 || ping >= kUnknownPing)
+    // 0 is a measurement too: a server on the same machine or LAN answers
+    // within the millisecond.
+    if (ping < 0 || ping >= kUnknownPing)
         return;
     // The smoothing of TCP's retransmission timer: quick to learn, steady after.
-    if (m_rttMean == 0) {
+    if (m_rttSamples++ == 0) {
         m_rttMean = ping;
         m_rttDeviation = ping / 2.0;
         return;

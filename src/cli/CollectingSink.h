@@ -35,9 +35,9 @@ public:
     bool answered(int slot) const;
     QByteArray ipOf(int slot) const;
     int portOf(int slot) const;
-    // Round-trip samples (ms) of list replies: smoothed mean and deviation
-    // (0 until the first sample).
-    void roundTrip(double *mean, double *deviation) const;
+    // Round-trip samples (ms) of list replies: smoothed mean and deviation.
+    // False while no round trip has been measured (mean and deviation 0).
+    bool roundTrip(double *mean, double *deviation) const;
 
     // Every slot in target order: its record (replytime 0 when it never
     // answered; without details only the fields a table or CSV row shows are
@@ -94,6 +94,7 @@ private:
     bool m_keepDetails = true;
     double m_rttMean = 0;
     double m_rttDeviation = 0;
+    qint64 m_rttSamples = 0;
 };
 
 } // namespace vantix

@@ -243,9 +243,32 @@ void QueryRun::sendTo(int index, qint64 now)
     if (m_ownRate)
         m_tokens -= qMax(1, m_engine->bufferoutCount() - before);
     ++target.tries;
-    const qint64 wait =
-        target.tries > m_options.retries ? qint64(m_options.timeoutMs) * 1'000'000 : retryDelayNs();
-    m_due.push({now + wait, index});
+    const bool last = target.tries > m_options.retries;
+    const qint64 wait = last ? qint64(m_options.timeoutMs) * 1'000'000 : retryDelayNs();
+    m_due.push({now + wait, index, target.tries});
+    if (!last && !roundTripKnown())
+        m_unmeasured.push_back({now, index, target.tries});
+}
+
+bool QueryRun::roundTripKnown() const
+{
+    double mean = 0;
+    double deviation = 0;
+    return m_sink.roundTrip(&mean, &deviation);
+}
+
+void QueryRun::refileUnmeasured()
+{
+    // A datagram lost from the first burst would otherwise wait out the
+    // first guess (half a second) while its neighbours took milliseconds.
+    if (m_unmeasured.empty() || !roundTripKnown())
+        return;
+    const qint64 delay = retryDelayNs();
+    for (const Due &sent : m_unmeasured) {
+        if (!m_sink.answered(sent.target) && m_targets[size_t(sent.target)].tries == sent.tries)
+            m_due.push({sent.at + delay, sent.target, sent.tries});
+    }
+    m_unmeasured.clear();
 }
 
 QByteArray QueryRun::storedChallenge(const QByteArray &ip, int port) const
@@ -261,9 +284,8 @@ qint64 QueryRun::retryDelayNs() const
 {
     double mean = 0;
     double deviation = 0;
-    m_sink.roundTrip(&mean, &deviation);
     const qint64 timeout = qint64(m_options.timeoutMs) * 1'000'000;
-    if (mean <= 0)
+    if (!m_sink.roundTrip(&mean, &deviation))
         return qMin(timeout, kFirstRetryNs);
     const qint64 rto = qint64((mean + 4 * deviation + 5) * 1e6);
     return qBound(qMin(kMinRetryNs, timeout), rto, timeout);
@@ -299,10 +321,11 @@ void QueryRun::tick()
         m_lastRefill = now;
     }
 
+    refileUnmeasured();
     // Tries again first: a server that has been waiting goes before new ones.
     while (!m_due.empty() && m_due.top().at <= now) {
         const int index = m_due.top().target;
-        if (m_sink.answered(index)) {
+        if (m_sink.answered(index) || m_due.top().tries != m_targets[size_t(index)].tries) {
             m_due.pop();
             continue;
         }

@@ -73,11 +73,14 @@ private:
     {
         qint64 at;
         int target;
+        quint8 tries; // the target's tries when this was filed: a later filing replaces it
         bool operator>(const Due &other) const { return at > other.at; }
     };
 
     void consume(IdentifiedPacket packet) override;
     void tick();
+    bool roundTripKnown() const;
+    void refileUnmeasured();
     // The ticker's next wake-up: the short tick while datagrams go out, else
     // when the next try, the end of the linger or the progress line is due.
     void scheduleTick(qint64 now);
@@ -109,6 +112,10 @@ private:
     QHash<QByteArray, quint16> m_protocolIndex;
     size_t m_nextFresh = 0;
     std::priority_queue<Due, std::vector<Due>, std::greater<Due>> m_due;
+    // Tries sent before any round trip was measured, filed for a retry at
+    // the cautious first guess; filed again from the measured round trip
+    // once there is one.
+    std::vector<Due> m_unmeasured;
     int m_givenUp = 0;
 
     QTimer m_ticker;
