@@ -60,12 +60,10 @@ void QuerySetup::loadSettingsAndGames()
         installDir = InstallDir::defaultPath();
     engine.installDir = installDir;
 
-    QString gameList = installDir + QLatin1Char('/') + QLatin1String(GameListLoader::kFileName);
-    if (!QFileInfo::exists(gameList))
-        gameList = InstallDir::shippedDataDir() + QLatin1Char('/') + QLatin1String(GameListLoader::kFileName);
-    GameListLoader::Result loaded = GameListLoader::load(gameList);
-    if (loaded.status == GameListLoader::Status::Loaded)
-        m_games.replace(std::move(loaded.list));
+    // Servers whose protocol is named never need the list.
+    const QString fileName = QLatin1Char('/') + QLatin1String(GameListLoader::kFileName);
+    m_games = std::make_unique<GameListOnDemand>(
+        QStringList{installDir + fileName, InstallDir::shippedDataDir() + fileName});
 }
 
 bool QuerySetup::readListFile(const QString &path, QList<QueryAddress> *servers, QStringList *problems,

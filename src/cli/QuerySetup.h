@@ -3,9 +3,10 @@
 
 #include "cli/QueryOptions.h"
 #include "cli/QueryRun.h"
-#include "join/GameListHolder.h"
+#include "join/GameListOnDemand.h"
 
 #include <QStringList>
+#include <memory>
 
 namespace vantix {
 
@@ -19,11 +20,12 @@ public:
     // ("FILE: Line L, column C: ...") when it does not compile.
     bool loadFilter(const QString &path, QString *error);
     // Rates and ARMS from the settings store, the game list from the
-    // installation folder (the shipped copy when the user has none).
+    // installation folder (the shipped copy when the user has none). The
+    // list is read when a query first needs it.
     void loadSettingsAndGames();
 
     QueryRun::Settings runSettings() const { return m_settings; }
-    const GameListHolder &games() const { return m_games; }
+    const GameCatalog &games() const { return *m_games; }
 
     // Servers of a list file ("-" = standard input); each bad line goes to
     // *problems with its line number. False with *error when the file
@@ -33,7 +35,7 @@ public:
 
 private:
     QueryRun::Settings m_settings;
-    GameListHolder m_games;
+    std::unique_ptr<GameListOnDemand> m_games = std::make_unique<GameListOnDemand>(QStringList());
 };
 
 } // namespace vantix
