@@ -10,12 +10,17 @@
 
 namespace vantix {
 
+class Settings;
+
 // What vantix4-query takes from the installation: the settings and the game
 // list of vantix4 (read only: nothing is ever written back), the filter
 // script and list files named on the command line.
 class QuerySetup
 {
 public:
+    QuerySetup();
+    ~QuerySetup();
+
     // Compiles the script once to report its errors; false with *error
     // ("FILE: Line L, column C: ...") when it does not compile.
     bool loadFilter(const QString &path, QString *error);
@@ -35,6 +40,8 @@ public:
 
 private:
     QueryRun::Settings m_settings;
+    // Kept for the whole run: the tool ends without tearing it down.
+    std::unique_ptr<Settings> m_store;
     std::unique_ptr<GameListOnDemand> m_games = std::make_unique<GameListOnDemand>(QStringList());
 };
 
