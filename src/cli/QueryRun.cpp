@@ -39,6 +39,16 @@ bool isMasterListType(const QByteArray &type)
     return type.endsWith("_serverlist") || type.endsWith("_serverlist_large");
 }
 
+// Every datagram sent has had a reply and no reply waits for its other
+// parts: lingering could only wait for nothing. Each reply takes its query's
+// entry from the ping cache; past the cache's trim the count no longer says
+// that, and the run lingers as before.
+bool nothingOnItsWay(TgameUDP1 &engine)
+{
+    return engine.packetsSent() <= PingCache::kTrimAbove && engine.pingCacheCount() == 0 &&
+           engine.identifier().pendingSplitSets() == 0 && engine.identifier().pendingGameSpySets() == 0;
+}
+
 } // namespace
 
 QueryRun::QueryRun(const QueryOptions &options, Settings settings, const GameCatalog *catalog,
@@ -185,9 +195,18 @@ void QueryRun::consume(IdentifiedPacket packet)
         return;
     }
     m_pool->consume(std::move(packet));
-    // The last answer ends the wait for tries and time-outs; while the run
-    // lingers, an answer may bring more queries to send (and wait for).
-    if (m_idle && (m_lingerUntil >= 0 || m_sink.answeredCount() >= int(m_targets.size())))
+    if (m_sink.answeredCount() >= int(m_targets.size()) && !m_done) {
+        // Every server has answered: see at once whether anything is still
+        // on its way instead of at the next tick (up to a whole burst away).
+        if (m_ticker.interval() != 0 || !m_ticker.isActive()) {
+            m_idle = false;
+            m_ticker.start(0);
+        }
+        return;
+    }
+    // While the run lingers, an answer may bring more queries to send (and
+    // wait for).
+    if (m_idle && m_lingerUntil >= 0)
         wake();
 }
 
@@ -360,7 +379,7 @@ void QueryRun::tick()
         if (m_sink.answeredCount() < int(m_targets.size()))
             m_lingerUntil = now; // the stragglers had their timeout already
     }
-    if (now >= m_lingerUntil && !m_done) {
+    if ((now >= m_lingerUntil || nothingOnItsWay(*m_engine)) && !m_done) {
         m_done = true;
         emit finished();
         return;

@@ -22,6 +22,9 @@ constexpr qint64 kMaxFilterBytes = 4 * 1024 * 1024;
 
 } // namespace
 
+QuerySetup::QuerySetup() = default;
+QuerySetup::~QuerySetup() = default;
+
 bool QuerySetup::loadFilter(const QString &path, QString *error)
 {
     QFile file(path);
@@ -50,7 +53,9 @@ void QuerySetup::loadSettingsAndGames()
 {
     const QString directory = XdgPaths::configHome() + QLatin1Char('/') + Branding::active().configName();
     // A read-only store: a query tool must never change the program's settings.
-    Settings settings(std::make_unique<SettingsStore>(directory, SettingsStore::Access::ReadOnly), true);
+    m_store = std::make_unique<Settings>(
+        std::make_unique<SettingsStore>(directory, SettingsStore::Access::ReadOnly), true);
+    const Settings &settings = *m_store;
     UdpEngineConfig &engine = m_settings.engine;
     engine.packetRate = settings.integer(SettingKey::network_packetrate);
     engine.byteRate = settings.integer(SettingKey::network_byterate);
@@ -60,12 +65,10 @@ void QuerySetup::loadSettingsAndGames()
         installDir = InstallDir::defaultPath();
     engine.installDir = installDir;
 
-    QString gameList = installDir + QLatin1Char('/') + QLatin1String(GameListLoader::kFileName);
-    if (!QFileInfo::exists(gameList))
-        gameList = InstallDir::shippedDataDir() + QLatin1Char('/') + QLatin1String(GameListLoader::kFileName);
-    GameListLoader::Result loaded = GameListLoader::load(gameList);
-    if (loaded.status == GameListLoader::Status::Loaded)
-        m_games.replace(std::move(loaded.list));
+    // Servers whose protocol is named never need the list.
+    const QString fileName = QLatin1Char('/') + QLatin1String(GameListLoader::kFileName);
+    m_games = std::make_unique<GameListOnDemand>(
+        QStringList{installDir + fileName, InstallDir::shippedDataDir() + fileName});
 }
 
 bool QuerySetup::readListFile(const QString &path, QList<QueryAddress> *servers, QStringList *problems,

@@ -3,11 +3,14 @@
 
 #include "cli/QueryOptions.h"
 #include "cli/QueryRun.h"
-#include "join/GameListHolder.h"
+#include "join/GameListOnDemand.h"
 
 #include <QStringList>
+#include <memory>
 
 namespace vantix {
+
+class Settings;
 
 // What vantix4-query takes from the installation: the settings and the game
 // list of vantix4 (read only: nothing is ever written back), the filter
@@ -15,15 +18,19 @@ namespace vantix {
 class QuerySetup
 {
 public:
+    QuerySetup();
+    ~QuerySetup();
+
     // Compiles the script once to report its errors; false with *error
     // ("FILE: Line L, column C: ...") when it does not compile.
     bool loadFilter(const QString &path, QString *error);
     // Rates and ARMS from the settings store, the game list from the
-    // installation folder (the shipped copy when the user has none).
+    // installation folder (the shipped copy when the user has none). The
+    // list is read when a query first needs it.
     void loadSettingsAndGames();
 
     QueryRun::Settings runSettings() const { return m_settings; }
-    const GameListHolder &games() const { return m_games; }
+    const GameCatalog &games() const { return *m_games; }
 
     // Servers of a list file ("-" = standard input); each bad line goes to
     // *problems with its line number. False with *error when the file
@@ -33,7 +40,9 @@ public:
 
 private:
     QueryRun::Settings m_settings;
-    GameListHolder m_games;
+    // Kept for the whole run: the tool ends without tearing it down.
+    std::unique_ptr<Settings> m_store;
+    std::unique_ptr<GameListOnDemand> m_games = std::make_unique<GameListOnDemand>(QStringList());
 };
 
 } // namespace vantix

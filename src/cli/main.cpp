@@ -53,6 +53,32 @@ void complain(const QString &text)
     std::fprintf(stderr, "vantix4-query: %s\n", text.toLocal8Bit().constData());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTIX_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define VANTIX_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef VANTIX_LEAK_CHECKED
+constexpr bool kCheckedExit = true;
+#else
+constexpr bool kCheckedExit = false;
+#endif
+
+// The system takes back the memory, sockets and files of a finished run at
+// once; tearing down every record, socket and Qt global first only makes a
+// short run longer. A sanitizer build takes the long way so that its leak
+// check still sees everything.
+int finish(int status)
+{
+    if (kCheckedExit)
+        return status;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+}
+
 int decode(const QueryOptions &options, const ServerPrinter &printer)
 {
     ReplyDecoder::Outcome outcome = ReplyDecoder::decode(options.decodeFiles, options.game);
@@ -160,5 +186,5 @@ int main(int argc, char **argv)
         },
         [&out](QByteArrayView piece) { out.add(piece); });
     out.flush();
-    return status;
+    return finish(status);
 }

@@ -53,17 +53,25 @@ QString parseSettings(const QByteArray &bytes, std::map<QString, SettingsValue> 
     const QJsonObject obj = values.toObject();
     for (auto it = obj.begin(); it != obj.end(); ++it) {
         const QJsonValue v = it.value();
+        SettingsValue value;
         if (v.isString()) {
-            out[it.key()] = v.toString();
+            value = v.toString();
         } else if (v.isDouble()) {
             const double d = v.toDouble();
             if (d != std::floor(d) || d < std::numeric_limits<int>::min() ||
                 d > std::numeric_limits<int>::max())
                 return QStringLiteral("value of \"%1\" is not a 32-bit integer").arg(it.key());
-            out[it.key()] = static_cast<int>(d);
+            value = static_cast<int>(d);
         } else {
             return QStringLiteral("value of \"%1\" has an unsupported type").arg(it.key());
         }
+        // The object hands its keys over in order: each one goes at the end
+        // without a search.
+        const QString name = it.key();
+        if (!out.empty() && std::prev(out.end())->first < name)
+            out.emplace_hint(out.end(), name, std::move(value));
+        else
+            out.insert_or_assign(name, std::move(value));
     }
     return {};
 }
@@ -178,12 +186,20 @@ QStringList SettingsStore::names(const QString &subkey) const
 {
     std::lock_guard lock(m_mutex);
     Key &key = keyLocked(subkey);
+    QStringList result;
+    if (key.pending.empty()) {
+        // Nothing changed here yet (always so for a read-only store): the
+        // file's names, already in order.
+        result.reserve(qsizetype(key.values.size()));
+        for (const auto &entry : key.values)
+            result << entry.first;
+        return result;
+    }
     std::map<QString, bool> all;
     for (const auto &entry : key.values)
         all[entry.first] = true;
     for (const auto &[name, change] : key.pending)
         all[name] = change.has_value();
-    QStringList result;
     for (const auto &[name, present] : all) {
         if (present)
             result << name;

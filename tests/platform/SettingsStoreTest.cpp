@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vantix;
 
 namespace {
@@ -160,4 +162,36 @@ TEST(SettingsStore, SubkeyNamesMustBePlainWords)
     SettingsStore store(tmp.path());
     EXPECT_FALSE(store.setValue("a", 1, "../escape"));
     EXPECT_TRUE(store.setValue("a", 1, "password_rcon"));
+}
+
+TEST(SettingsStore, HandEditedFileInAnyOrderReadsEveryNameOnce)
+{
+    QTemporaryDir tmp;
+    {
+        QFile f(tmp.path() + "/settings.json");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // Out of order, a repeated name, and names beyond ASCII whose UTF-8
+        // and UTF-16 orders differ (U+FF5E against U+1F600).
+        f.write(QString::fromUtf8(R"({"format":"vantix4-settings","version":1,"values":{)"
+                                  R"("zeta":1,"alpha":"a","mid":3,"alpha":"again",)"
+                                  "\"\xef\xbd\x9e\":4,\"\xf0\x9f\x98\x80\":5,\"Beta\":6}}")
+                    .toUtf8());
+    }
+    SettingsStore store(tmp.path(), SettingsStore::Access::ReadOnly);
+    QStringList expected = {
+        "zeta", "alpha", "mid", QString::fromUtf8("\xef\xbd\x9e"), QString::fromUtf8("\xf0\x9f\x98\x80"),
+        "Beta"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(store.names(), expected);
+    EXPECT_EQ(store.value("alpha"), SettingsValue(QString("again")));
+    EXPECT_EQ(store.value("zeta"), SettingsValue(1));
+    EXPECT_EQ(store.value(QString::fromUtf8("\xef\xbd\x9e")), SettingsValue(4));
+    EXPECT_EQ(store.value(QString::fromUtf8("\xf0\x9f\x98\x80")), SettingsValue(5));
+    EXPECT_TRUE(store.takeErrors().isEmpty());
+
+    // A pending change shows among the names.
+    SettingsStore writable(tmp.path());
+    ASSERT_TRUE(writable.remove("mid"));
+    expected.removeOne("mid");
+    EXPECT_EQ(writable.names(), expected);
 }
