@@ -45,7 +45,7 @@ bool isMasterListType(const QByteArray &type)
 // that, and the run lingers as before.
 bool nothingOnItsWay(TgameUDP1 &engine)
 {
-    return engine.packetsSent() <= PingCache::kTrimAbove && engine.pingCacheCount() == 0 &&
+    return engine.packetsSent() <= engine.pingCacheTrimAbove() && engine.pingCacheCount() == 0 &&
            engine.identifier().pendingSplitSets() == 0 && engine.identifier().pendingGameSpySets() == 0;
 }
 

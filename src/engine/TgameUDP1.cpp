@@ -100,9 +100,6 @@ TgameUDP1::~TgameUDP1()
 bool TgameUDP1::start()
 {
     debugLog(LevelNormal, QStringLiteral("VUDP initialising"));
-    const QList<QHostAddress> local = localIpv4Addresses();
-    if (!local.isEmpty())
-        m_primaryAddress = local.first().toString().toLatin1();
     const bool bound = bindSockets(m_config.adapter, m_config.basePort);
     m_parser->geoIp().open(m_config.installDir,
                            m_config.mapGeoIp ? GeoIpLookup::Load::Map : GeoIpLookup::Load::Copy);
@@ -160,6 +157,13 @@ bool TgameUDP1::bindSockets(int adapter, int basePort)
     m_config.basePort = basePort;
     schedulePacer();
     return ok;
+}
+
+QByteArray TgameUDP1::primaryAddress() const
+{
+    // Asked for rarely: a lookup at each start cost a short run more.
+    const QList<QHostAddress> local = localIpv4Addresses();
+    return local.isEmpty() ? QByteArray() : local.first().toString().toLatin1();
 }
 
 int TgameUDP1::localPort(Socket socket) const

@@ -50,7 +50,7 @@ public:
     bool bindSockets(int adapter, int basePort);
     int localPort(Socket socket) const;
     // The first local IPv4 address.
-    QByteArray primaryAddress() const { return m_primaryAddress; }
+    QByteArray primaryAddress() const;
 
     void setConsumer(PacketConsumer *consumer) { m_parser->setConsumer(consumer); }
     void setParserLoad(const ParserPoolLoad *load) { m_parser->setParserLoad(load); }
@@ -112,6 +112,8 @@ public:
 
     void flushPingCache() { m_pingCache.flush(); }
     int pingCacheCount() const { return m_pingCache.count(); }
+    // Entries the ping cache holds before it drops the oldest.
+    int pingCacheTrimAbove() const { return m_pingCache.trimAbove(); }
     int challengeCount() const { return m_challenges.count(); }
 
     // Totals since installation for the settings layer (any thread).
@@ -174,7 +176,6 @@ private:
     bool m_reading = false;
     QTimer *m_pacerTimer = nullptr;
     QTimer *m_armsHoldOff = nullptr;
-    QByteArray m_primaryAddress;
     // Info queries sent without a challenge, so that a server answering one
     // with a challenge (Source since 2020) gets it again with the challenge.
     QHash<quint64, qint64> m_pendingInfo;
