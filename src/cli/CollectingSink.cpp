@@ -109,6 +109,34 @@ void CollectingSink::forEachResult(const std::function<void(const Tserverdata &,
         visit(recordOf(slot, scratch.get()), slot.answered() && slot.passes);
 }
 
+ServerRow CollectingSink::rowOf(const Slot &slot) const
+{
+    if (slot.record)
+        return ServerRow::of(*slot.record);
+    ServerRow row;
+    row.ip = slot.ip.view();
+    row.port = slot.port;
+    if (slot.shown < 0)
+        return row;
+    const Shown &s = m_shown[size_t(slot.shown)];
+    const char *text = m_texts.data() + s.textAt;
+    row.answered = s.replytime != 0;
+    row.ping = s.ping;
+    row.actplayers = s.actplayers;
+    row.maxplayers = s.maxplayers;
+    row.hostname = QByteArrayView(text, s.hostnameSize);
+    row.map = QByteArrayView(text + s.hostnameSize, s.mapSize);
+    row.gametype = QByteArrayView(text + s.hostnameSize + s.mapSize, s.gametypeSize);
+    return row;
+}
+
+void CollectingSink::forEachRow(const std::function<void(const ServerRow &, bool)> &visit) const
+{
+    std::lock_guard lock(m_lock);
+    for (const Slot &slot : m_slots)
+        visit(rowOf(slot), slot.answered() && slot.passes);
+}
+
 CollectingSink::Slot *CollectingSink::find(QByteArrayView ip, int port)
 {
     if (const auto key = keyOf(ip, port)) {

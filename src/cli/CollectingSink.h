@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "cli/ServerRow.h"
 #include "parsing/RecordSink.h"
 
 #include <QHash>
@@ -44,6 +45,8 @@ public:
     // set) and whether it passed the filter (false when it never answered).
     // The record is valid during the call only.
     void forEachResult(const std::function<void(const Tserverdata &record, bool passes)> &visit) const;
+    // The same as rows of a table or CSV, read in place: no record is built.
+    void forEachRow(const std::function<void(const ServerRow &row, bool passes)> &visit) const;
 
     void updateServerList(ServerPtr record, PacketSource source, bool passesFilter) override;
     void updateServerListSingle(ServerPtr record, bool passesFilter) override;
@@ -82,6 +85,7 @@ private:
     void keepShown(Slot &slot, const Tserverdata &record);
     // The record a slot stands for, built into *scratch when only shown fields are kept.
     const Tserverdata &recordOf(const Slot &slot, Tserverdata *scratch) const;
+    ServerRow rowOf(const Slot &slot) const;
     void sample(int ping);
 
     mutable std::mutex m_lock;

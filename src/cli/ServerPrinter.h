@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/QueryOptions.h"
+#include "cli/ServerRow.h"
 #include "engine/Tserverdata.h"
 
 #include <QByteArray>
@@ -20,12 +21,16 @@ public:
 
     // Calls its argument once for every server to print, in order.
     using Walk = std::function<void(const std::function<void(const Tserverdata &)> &)>;
+    // The same for the rows of a table or CSV, which need no whole record.
+    using RowWalk = std::function<void(const std::function<void(const ServerRow &)> &)>;
     // Takes each piece of output as it is made.
     using Output = std::function<void(QByteArrayView)>;
 
     // Writes the servers piece by piece, so that a long list is never held
     // twice; a table walks the servers twice (column widths first).
     void write(const Walk &walk, const Output &out) const;
+    // A table or CSV from rows; JSON needs whole records (write()).
+    void writeRows(const RowWalk &walk, const Output &out) const;
     QByteArray format(const std::vector<const Tserverdata *> &servers) const;
 
     // The record as JSON with the record's field names; texts that are
@@ -37,9 +42,9 @@ public:
     static QString text(const QByteArray &bytes, QByteArrayView gametype = {});
 
 private:
-    void table(const Walk &walk, const Output &out) const;
+    void table(const RowWalk &walk, const Output &out) const;
     static void json(const Walk &walk, const Output &out);
-    static void csv(const Walk &walk, const Output &out);
+    static void csv(const RowWalk &walk, const Output &out);
 
     OutputStyle m_style;
     bool m_ansi;

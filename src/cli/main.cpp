@@ -151,14 +151,26 @@ int main(int argc, char **argv)
     const bool filtered = !options.filterFile.isEmpty();
     const CollectingSink &results = run.results();
     OutputBuffer out;
-    printer.write(
-        [&](const std::function<void(const Tserverdata &)> &visit) {
-            results.forEachResult([&](const Tserverdata &record, bool passes) {
-                if (!filtered || passes)
-                    visit(record);
-            });
-        },
-        [&out](QByteArrayView piece) { out.add(piece); });
+    const ServerPrinter::Output output = [&out](QByteArrayView piece) { out.add(piece); };
+    if (options.style == OutputStyle::Json) {
+        printer.write(
+            [&](const std::function<void(const Tserverdata &)> &visit) {
+                results.forEachResult([&](const Tserverdata &record, bool passes) {
+                    if (!filtered || passes)
+                        visit(record);
+                });
+            },
+            output);
+    } else {
+        printer.writeRows(
+            [&](const std::function<void(const ServerRow &)> &visit) {
+                results.forEachRow([&](const ServerRow &row, bool passes) {
+                    if (!filtered || passes)
+                        visit(row);
+                });
+            },
+            output);
+    }
     out.flush();
     return status;
 }
