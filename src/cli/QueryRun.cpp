@@ -99,9 +99,10 @@ bool QueryRun::start(QString *error)
     return true;
 }
 
-void QueryRun::addServer(const QByteArray &host, int port, const QByteArray &protocols)
+void QueryRun::addServer(QByteArrayView host, int port, QByteArrayView protocols)
 {
-    const QByteArray ip = m_engine->resolveHost(host);
+    // Borrowed, not copied: the sink keeps its own copy of the address.
+    const QByteArray ip = m_engine->resolveHost(QByteArray::fromRawData(host.data(), host.size()));
     const int slot = m_sink.addTarget(ip, port);
     if (slot < int(m_targets.size()))
         return; // asked twice: queried once
@@ -111,16 +112,22 @@ void QueryRun::addServer(const QByteArray &host, int port, const QByteArray &pro
     wake(); // one listed by the master while the run waits
 }
 
-quint16 QueryRun::protocolSet(const QByteArray &protocols)
+quint16 QueryRun::protocolSet(QByteArrayView protocols)
 {
-    const auto it = m_protocolIndex.constFind(protocols);
-    if (it != m_protocolIndex.constEnd())
+    if (!m_protocolSets.isEmpty() && m_protocolSets[m_lastProtocols] == protocols)
+        return m_lastProtocols;
+    const QByteArray key = protocols.toByteArray();
+    const auto it = m_protocolIndex.constFind(key);
+    if (it != m_protocolIndex.constEnd()) {
+        m_lastProtocols = it.value();
         return it.value();
+    }
     if (m_protocolSets.size() > 0xFFFF)
         return 0; // cannot happen with real game codes; the first list stands in
     const auto index = quint16(m_protocolSets.size());
-    m_protocolSets.append(protocols);
-    m_protocolIndex.insert(protocols, index);
+    m_protocolSets.append(key);
+    m_protocolIndex.insert(key, index);
+    m_lastProtocols = index;
     return index;
 }
 

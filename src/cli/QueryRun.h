@@ -46,7 +46,7 @@ public:
     // Binds the sockets; false (with *error) when that failed.
     bool start(QString *error);
     // A server to query (host names are resolved first).
-    void addServer(const QByteArray &host, int port, const QByteArray &protocols);
+    void addServer(QByteArrayView host, int port, QByteArrayView protocols);
     // Fetches the master's whole list; its servers are queried unless listing only.
     void addMaster(const QueryAddress &master, const QByteArray &code, const QByteArray &query);
 
@@ -88,7 +88,7 @@ private:
     qint64 retryDelayNs() const;
     // The Source challenge the engine holds for this server, or empty.
     QByteArray storedChallenge(const QByteArray &ip, int port) const;
-    quint16 protocolSet(const QByteArray &protocols);
+    quint16 protocolSet(QByteArrayView protocols);
     void showProgress(bool last);
     bool allDone() const;
 
@@ -107,6 +107,7 @@ private:
     // The few distinct protocol lists of all targets.
     QList<QByteArray> m_protocolSets;
     QHash<QByteArray, quint16> m_protocolIndex;
+    quint16 m_lastProtocols = 0; // nearly every target has the same list as the one before
     size_t m_nextFresh = 0;
     std::priority_queue<Due, std::vector<Due>, std::greater<Due>> m_due;
     int m_givenUp = 0;

@@ -113,24 +113,31 @@ int main(int argc, char **argv)
         run.addServer(a.host, a.port, options.game);
 
     if (!options.listFile.isEmpty()) {
-        // Let go before the run: the run keeps its own compact copy.
-        QList<QueryAddress> servers;
+        // Each server goes to the run as it is read: the run keeps its own
+        // compact copy, and nothing is held twice.
+        const bool listOnly = options.listOnly && !options.masterCode;
+        QByteArray listed;
+        const auto take = [&](QByteArrayView host, int port, QByteArrayView protocols) {
+            if (listOnly) {
+                listed += host;
+                listed += ':';
+                listed += QByteArray::number(port);
+                listed += '\n';
+                return;
+            }
+            run.addServer(host, port, options.game.isEmpty() ? protocols : QByteArrayView(options.game));
+        };
         QStringList problems;
-        if (!QuerySetup::readListFile(options.listFile, &servers, &problems, &error)) {
+        if (!QuerySetup::readListFile(options.listFile, take, &problems, &error)) {
             complain(error);
             return kExitUsage;
         }
         for (const QString &p : problems)
             complain(p);
-        if (options.listOnly && !options.masterCode) {
-            QByteArray out;
-            for (const QueryAddress &a : servers)
-                out += a.host + ':' + QByteArray::number(a.port) + '\n';
-            writeOut(out);
+        if (listOnly) {
+            writeOut(listed);
             return kExitAnswered;
         }
-        for (const QueryAddress &a : servers)
-            run.addServer(a.host, a.port, options.game.isEmpty() ? a.protocols : options.game);
     }
     if (options.masterCode)
         run.addMaster(options.master, *options.masterCode, options.masterQuery);
