@@ -36,6 +36,10 @@ public:
     bool answered(int slot) const;
     QByteArray ipOf(int slot) const;
     int portOf(int slot) const;
+    // Both at once, the address into *ip: its storage is used again when
+    // nothing else shares it, so asking for one address after another
+    // allocates nothing.
+    void addressOf(int slot, QByteArray *ip, int *port) const;
     // Round-trip samples (ms) of list replies: smoothed mean and deviation
     // (0 until the first sample).
     void roundTrip(double *mean, double *deviation) const;
@@ -81,6 +85,8 @@ private:
 
     // Under m_lock.
     Slot *find(QByteArrayView ip, int port);
+    qint32 findDotted(QByteArrayView ip, quint16 port) const;
+    void insertDotted(QByteArrayView ip, quint16 port, qint32 slot);
     void place(ServerPtr record, bool passesFilter);
     void keepShown(Slot &slot, const Tserverdata &record);
     // The record a slot stands for, built into *scratch when only shown fields are kept.
@@ -90,7 +96,12 @@ private:
 
     mutable std::mutex m_lock;
     std::vector<Slot> m_slots;
-    QHash<quint64, qint32> m_index;     // dotted IPv4 and port -> slot
+    // Slots of dotted IPv4 targets by address text and port, open addressing:
+    // each entry is a hash tag (high half) and the slot + 1 (low half; 0 is
+    // free). A reply's address is only hashed, never read as a number: the
+    // text of a dotted address is one of a kind, so the text finds the slot.
+    std::vector<quint64> m_dotted;
+    size_t m_dottedCount = 0;
     QHash<QByteArray, qint32> m_byName; // "name:port" of anything else (unresolved names)
     std::vector<Shown> m_shown;
     std::string m_texts;

@@ -114,7 +114,7 @@ void QueryRun::addServer(QByteArrayView host, int port, QByteArrayView protocols
 
 quint16 QueryRun::protocolSet(QByteArrayView protocols)
 {
-    if (!m_protocolSets.isEmpty() && m_protocolSets[m_lastProtocols] == protocols)
+    if (!m_protocolSets.isEmpty() && QByteArrayView(m_protocolSets.at(m_lastProtocols)) == protocols)
         return m_lastProtocols;
     const QByteArray key = protocols.toByteArray();
     const auto it = m_protocolIndex.constFind(key);
@@ -223,11 +223,12 @@ bool QueryRun::maySend()
     return !m_options.byteRate || m_byteTokens > 0;
 }
 
-void QueryRun::sendTo(int index, qint64 now)
+void QueryRun::sendTo(int index, qint64 now, qint64 retryNs)
 {
     Target &target = m_targets[size_t(index)];
-    const QByteArray ip = m_sink.ipOf(index);
-    const int port = m_sink.portOf(index);
+    int port = 0;
+    m_sink.addressOf(index, &m_sendIp, &port);
+    const QByteArray &ip = m_sendIp;
     const int before = m_engine->bufferoutCount();
     const QByteArray challenge = target.tries > 0 ? storedChallenge(ip, port) : QByteArray();
     if (!challenge.isEmpty()) {
@@ -245,8 +246,7 @@ void QueryRun::sendTo(int index, qint64 now)
     if (m_ownRate)
         m_tokens -= qMax(1, m_engine->bufferoutCount() - before);
     ++target.tries;
-    const qint64 wait =
-        target.tries > m_options.retries ? qint64(m_options.timeoutMs) * 1'000'000 : retryDelayNs();
+    const qint64 wait = target.tries > m_options.retries ? qint64(m_options.timeoutMs) * 1'000'000 : retryNs;
     m_due.push({now + wait, index});
 }
 
@@ -301,6 +301,9 @@ void QueryRun::tick()
         m_lastRefill = now;
     }
 
+    // Replies are read on this thread, between ticks: the round trip they
+    // measure stays as it is while this tick sends.
+    const qint64 retryNs = retryDelayNs();
     // Tries again first: a server that has been waiting goes before new ones.
     while (!m_due.empty() && m_due.top().at <= now) {
         const int index = m_due.top().target;
@@ -316,10 +319,10 @@ void QueryRun::tick()
         if (!maySend())
             break;
         m_due.pop();
-        sendTo(index, now);
+        sendTo(index, now, retryNs);
     }
     while (m_nextFresh < m_targets.size() && maySend())
-        sendTo(int(m_nextFresh++), now);
+        sendTo(int(m_nextFresh++), now, retryNs);
 
     if (m_settings.progress && now - m_lastProgress >= kProgressNs) {
         m_lastProgress = now;

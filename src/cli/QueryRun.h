@@ -84,7 +84,8 @@ private:
     // Back to the short tick at once: something changed while idle.
     void wake();
     bool maySend();
-    void sendTo(int index, qint64 now);
+    // retryNs: retryDelayNs() as it is for this tick.
+    void sendTo(int index, qint64 now, qint64 retryNs);
     qint64 retryDelayNs() const;
     // The Source challenge the engine holds for this server, or empty.
     QByteArray storedChallenge(const QByteArray &ip, int port) const;
@@ -109,6 +110,7 @@ private:
     QHash<QByteArray, quint16> m_protocolIndex;
     quint16 m_lastProtocols = 0; // nearly every target has the same list as the one before
     size_t m_nextFresh = 0;
+    QByteArray m_sendIp; // the address being sent to, its storage kept from one to the next
     std::priority_queue<Due, std::vector<Due>, std::greater<Due>> m_due;
     int m_givenUp = 0;
 
