@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ServerPrinter.h"
 
-#include "files/ServerJson.h"
+#include "cli/JsonRecordWriter.h"
 #include "parsing/ReplyText.h"
 #include "serverlist/ColourMarkup.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QStringDecoder>
 #include <array>
 #include <charconv>
@@ -79,16 +77,6 @@ QString csvField(const QString &value)
     QString quoted = value;
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-// Quake-family status lines quote player names and the record keeps the
-// quotes; they delimit the name on the wire and are not shown. Steam-era
-// names never come quoted, so a quote there is the player's own.
-QString playerName(const QByteArray &bytes, QByteArrayView gametype)
-{
-    const bool quoted = ReplyText::encodingFor(gametype) != ReplyText::Encoding::Utf8 && bytes.size() >= 2 &&
-                        bytes.startsWith('"') && bytes.endsWith('"');
-    return ServerPrinter::text(quoted ? bytes.mid(1, bytes.size() - 2) : bytes, gametype);
 }
 
 // A CSV field of record text: decoded as text() does (colour codes and
@@ -272,36 +260,19 @@ QString ServerPrinter::text(const QByteArray &bytes, QByteArrayView gametype)
     return QString::fromLatin1(bytes);
 }
 
-QJsonObject ServerPrinter::toJson(const Tserverdata &s)
+// Quake-family status lines quote player names and the record keeps the
+// quotes; they delimit the name on the wire and are not shown. Steam-era
+// names never come quoted, so a quote there is the player's own.
+QByteArrayView ServerPrinter::playerNameBytes(QByteArrayView bytes, QByteArrayView gametype)
 {
-    QJsonObject o = ServerJson::toJson(s);
-    const QByteArray game = s.gametype.bytes();
-    const auto set = [&o, &game](const char *key, const QByteArray &bytes) {
-        o.insert(QLatin1String(key), text(bytes, game));
-    };
-    set("hostname", s.hostname.bytes());
-    set("map", s.map.bytes());
-    set("gametype", s.gametype.bytes());
-    set("modtype", s.modtype.bytes());
-    set("modname", s.modname.bytes());
-    set("serverver", s.serverver.bytes());
-    set("publicslotskey", s.publicslotskey.bytes());
-    set("anticheat", s.anticheat.bytes());
-    set("anticheatver", s.anticheatver.bytes());
-    QJsonArray players;
-    for (const Tplayerdata &p : s.players) {
-        QJsonObject po = ServerJson::toJson(p);
-        po.insert(QStringLiteral("name"), playerName(p.name.bytes(), game));
-        po.insert(QStringLiteral("team"), text(p.team.bytes(), game));
-        players.append(po);
-    }
-    o.insert(QStringLiteral("players"), players);
-    QJsonArray rules;
-    for (const Truledata &r : s.rules)
-        rules.append(QJsonObject{{QStringLiteral("key"), text(r.key.bytes(), game)},
-                                 {QStringLiteral("value"), text(r.value.bytes(), game)}});
-    o.insert(QStringLiteral("rules"), rules);
-    return o;
+    const bool quoted = ReplyText::encodingFor(gametype) != ReplyText::Encoding::Utf8 && bytes.size() >= 2 &&
+                        bytes.startsWith('"') && bytes.endsWith('"');
+    return quoted ? bytes.sliced(1, bytes.size() - 2) : bytes;
+}
+
+QString ServerPrinter::playerName(const QByteArray &bytes, QByteArrayView gametype)
+{
+    return text(playerNameBytes(bytes, gametype).toByteArray(), gametype);
 }
 
 QByteArray ServerPrinter::format(const std::vector<const Tserverdata *> &servers) const
@@ -346,30 +317,22 @@ void ServerPrinter::writeRows(const RowWalk &walk, const Output &out) const
 
 void ServerPrinter::json(const Walk &walk, const Output &out)
 {
-    // The layout of one indented JSON array, written object by object.
+    // One indented JSON array, written object by object.
     bool first = true;
-    out("[\n");
+    std::string piece = "[\n";
+    piece.reserve(kPieceBytes + 16 * 1024);
     walk([&](const Tserverdata &s) {
-        const QByteArray object = QJsonDocument(toJson(s)).toJson(QJsonDocument::Indented);
-        QByteArray indented;
-        indented.reserve(object.size() + object.count('\n') * 4 + 2);
         if (!first)
-            indented += ",\n";
+            piece += ",\n";
         first = false;
-        qsizetype from = 0;
-        while (from < object.size()) {
-            qsizetype end = object.indexOf('\n', from);
-            if (end < 0)
-                end = object.size();
-            indented += "    ";
-            indented += QByteArrayView(object).sliced(from, end - from);
-            from = end + 1;
-            if (from < object.size())
-                indented += '\n';
+        JsonRecordWriter::append(piece, s);
+        if (piece.size() >= kPieceBytes) {
+            out(QByteArrayView(piece.data(), qsizetype(piece.size())));
+            piece.clear();
         }
-        out(indented);
     });
-    out(first ? "]\n" : "\n]\n");
+    piece += first ? "]\n" : "\n]\n";
+    out(QByteArrayView(piece.data(), qsizetype(piece.size())));
 }
 
 void ServerPrinter::csv(const RowWalk &walk, const Output &out)

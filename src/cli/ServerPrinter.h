@@ -6,7 +6,6 @@
 #include "engine/Tserverdata.h"
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <functional>
 #include <vector>
 
@@ -33,13 +32,13 @@ public:
     void writeRows(const RowWalk &walk, const Output &out) const;
     QByteArray format(const std::vector<const Tserverdata *> &servers) const;
 
-    // The record as JSON with the record's field names; texts that are
-    // valid UTF-8 (Source names) are read as such, all others as Latin-1,
-    // so the output is always valid UTF-8.
-    static QJsonObject toJson(const Tserverdata &server);
     // Bytes as text: QuakeWorld's own character set for its servers,
     // otherwise UTF-8 when they are valid UTF-8, else Latin-1.
     static QString text(const QByteArray &bytes, QByteArrayView gametype = {});
+    // A player's name as shown: the bytes without the quotes a Quake-family
+    // status line puts around it, then as text().
+    static QByteArrayView playerNameBytes(QByteArrayView bytes, QByteArrayView gametype);
+    static QString playerName(const QByteArray &bytes, QByteArrayView gametype);
 
 private:
     void table(const RowWalk &walk, const Output &out) const;
