@@ -265,9 +265,13 @@ void CollectingSink::keepShown(Slot &slot, const Tserverdata &record)
     s.hostnameSize = quint8(record.hostname.size());
     s.mapSize = quint8(record.map.size());
     s.gametypeSize = quint8(record.gametype.size());
-    m_texts.append(record.hostname.data(), size_t(record.hostname.size()));
-    m_texts.append(record.map.data(), size_t(record.map.size()));
-    m_texts.append(record.gametype.data(), size_t(record.gametype.size()));
+    // One growth for the three texts, then plain copies.
+    const size_t sizes[3] = {s.hostnameSize, s.mapSize, s.gametypeSize};
+    m_texts.resize(m_texts.size() + sizes[0] + sizes[1] + sizes[2]);
+    char *at = m_texts.data() + s.textAt;
+    std::memcpy(at, record.hostname.data(), sizes[0]);
+    std::memcpy(at + sizes[0], record.map.data(), sizes[1]);
+    std::memcpy(at + sizes[0] + sizes[1], record.gametype.data(), sizes[2]);
     if (slot.shown >= 0) {
         m_shown[size_t(slot.shown)] = s;
     } else {

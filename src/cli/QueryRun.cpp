@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace vantix {
 
@@ -114,8 +115,13 @@ void QueryRun::addServer(QByteArrayView host, int port, QByteArrayView protocols
 
 quint16 QueryRun::protocolSet(QByteArrayView protocols)
 {
-    if (!m_protocolSets.isEmpty() && QByteArrayView(m_protocolSets.at(m_lastProtocols)) == protocols)
-        return m_lastProtocols;
+    if (!m_protocolSets.isEmpty()) {
+        const QByteArray &last = m_protocolSets.at(m_lastProtocols);
+        if (last.size() == protocols.size() &&
+            (protocols.isEmpty() ||
+             std::memcmp(last.constData(), protocols.data(), size_t(protocols.size())) == 0))
+            return m_lastProtocols;
+    }
     const QByteArray key = protocols.toByteArray();
     const auto it = m_protocolIndex.constFind(key);
     if (it != m_protocolIndex.constEnd()) {
