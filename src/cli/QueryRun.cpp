@@ -6,6 +6,7 @@
 
 #include <QEventLoop>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -157,8 +158,15 @@ void QueryRun::addMaster(const QueryAddress &master, const QByteArray &code, con
         m_listedCount += int(placeholders.size());
         if (!m_options.listOnly)
             return; // they are queried: the sink has them
-        for (const ServerPtr &p : placeholders)
-            m_listed.append(p->ip.bytes() + ':' + QByteArray::number(p->port));
+        // Kept as the very text printed: an array per entry cost more than the entry.
+        for (const ServerPtr &p : placeholders) {
+            char port[12];
+            const auto end = std::to_chars(port, port + sizeof port, p->port).ptr;
+            m_listedLines.append(p->ip.data(), size_t(p->ip.size()));
+            m_listedLines += ':';
+            m_listedLines.append(port, size_t(end - port));
+            m_listedLines += '\n';
+        }
     };
     if (!m_options.listOnly) {
         hooks.queueQuery = [this](const QByteArray &ip, int port, const QByteArray &gametype) {

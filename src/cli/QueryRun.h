@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <queue>
+#include <string>
 #include <vector>
 
 namespace vantix {
@@ -55,8 +56,9 @@ public:
 
     // The servers and what they answered, in the order they were added.
     const CollectingSink &results() const { return m_sink; }
-    // Addresses a master listed, in list order ("ip:port"); kept only when listing only.
-    const QList<QByteArray> &listed() const { return m_listed; }
+    // Addresses a master listed, in list order, one "ip:port" line each;
+    // kept only when listing only.
+    const std::string &listedLines() const { return m_listedLines; }
     bool masterComplete() const { return m_masterOutcome == MasterListQuery::Outcome::Complete; }
 
 signals:
@@ -101,7 +103,7 @@ private:
     TgameUDP1 *m_engine = nullptr;
     std::unique_ptr<MasterListQuery> m_master;
     MasterListQuery::Outcome m_masterOutcome = MasterListQuery::Outcome::Running;
-    QList<QByteArray> m_listed;
+    std::string m_listedLines;
     int m_listedCount = 0;
 
     std::vector<Target> m_targets;

@@ -144,10 +144,8 @@ int main(int argc, char **argv)
 
     const int status = run.exec();
     if (options.listOnly) {
-        QByteArray out;
-        for (const QByteArray &a : run.listed())
-            out += a + '\n';
-        writeOut(out);
+        const std::string &lines = run.listedLines();
+        writeOut(QByteArray::fromRawData(lines.data(), qsizetype(lines.size())));
         if (!run.masterComplete())
             complain(QStringLiteral("the master list %1:%2 did not end properly")
                          .arg(QString::fromLatin1(options.master.host))
