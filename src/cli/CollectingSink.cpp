@@ -133,18 +133,6 @@ bool CollectingSink::answered(int slot) const
     return m_slots[size_t(slot)].answered();
 }
 
-QByteArray CollectingSink::ipOf(int slot) const
-{
-    std::lock_guard lock(m_lock);
-    return m_slots[size_t(slot)].ip.bytes();
-}
-
-int CollectingSink::portOf(int slot) const
-{
-    std::lock_guard lock(m_lock);
-    return m_slots[size_t(slot)].port;
-}
-
 void CollectingSink::addressOf(int slot, QByteArray *ip, int *port) const
 {
     std::lock_guard lock(m_lock);

@@ -34,11 +34,9 @@ public:
     int targetCount() const;
     int answeredCount() const { return m_answered.load(); }
     bool answered(int slot) const;
-    QByteArray ipOf(int slot) const;
-    int portOf(int slot) const;
-    // Both at once, the address into *ip: its storage is used again when
-    // nothing else shares it, so asking for one address after another
-    // allocates nothing.
+    // A slot's address and port, the address into *ip: its storage is used
+    // again when nothing else shares it, so asking for one address after
+    // another allocates nothing.
     void addressOf(int slot, QByteArray *ip, int *port) const;
     // Round-trip samples (ms) of list replies: smoothed mean and deviation
     // (0 until the first sample).

@@ -70,8 +70,12 @@ QueryRun::QueryRun(const QueryOptions &options, Settings settings, const GameCat
     m_engine->setDetailQueries(details);
 
     ParseContext context;
-    TgameUDP1 *engine = m_engine;
-    context.country = [engine](const QByteArray &ip) { return engine->geoIp().countryCode(ip); };
+    // Only JSON shows the country and only a filter may look at it: without
+    // details a reply is not looked up at all.
+    if (details) {
+        TgameUDP1 *engine = m_engine;
+        context.country = [engine](const QByteArray &ip) { return engine->geoIp().countryCode(ip); };
+    }
     m_pool = std::make_unique<ParserPool>(m_sink, context);
     // This thread only waits for replies: parsing here costs no hand-off.
     m_pool->setParseOnCaller(true);
