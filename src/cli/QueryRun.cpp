@@ -241,7 +241,7 @@ bool QueryRun::maySend()
     return !m_options.byteRate || m_byteTokens > 0;
 }
 
-void QueryRun::sendTo(int index, qint64 now, qint64 retryNs)
+qint64 QueryRun::sendTo(int index, qint64 now, qint64 retryNs)
 {
     Target &target = m_targets[size_t(index)];
     int port = 0;
@@ -265,7 +265,7 @@ void QueryRun::sendTo(int index, qint64 now, qint64 retryNs)
         m_tokens -= qMax(1, m_engine->bufferoutCount() - before);
     ++target.tries;
     const qint64 wait = target.tries > m_options.retries ? qint64(m_options.timeoutMs) * 1'000'000 : retryNs;
-    m_due.push({now + wait, index});
+    return now + wait;
 }
 
 QByteArray QueryRun::storedChallenge(const QByteArray &ip, int port) const
@@ -324,23 +324,43 @@ void QueryRun::tick()
     const qint64 retryNs = retryDelayNs();
     // Tries again first: a server that has been waiting goes before new ones.
     while (!m_due.empty() && m_due.top().at <= now) {
-        const int index = m_due.top().target;
-        if (m_sink.answered(index)) {
-            m_due.pop();
-            continue;
-        }
-        if (m_targets[size_t(index)].tries > m_options.retries) {
-            m_due.pop();
-            ++m_givenUp;
-            continue;
-        }
-        if (!maySend())
-            break;
+        Due due = m_due.top();
         m_due.pop();
-        sendTo(index, now, retryNs);
+        bool blocked = false;
+        for (; due.count > 0; ++due.first, --due.count) {
+            const int index = due.first;
+            if (m_sink.answered(index))
+                continue;
+            if (m_targets[size_t(index)].tries > m_options.retries) {
+                ++m_givenUp;
+                continue;
+            }
+            if (!maySend()) {
+                blocked = true;
+                break;
+            }
+            m_due.push({sendTo(index, now, retryNs), index, 1});
+        }
+        if (blocked) {
+            m_due.push(due); // the rest waits for the next tick
+            break;
+        }
     }
-    while (m_nextFresh < m_targets.size() && maySend())
-        sendTo(int(m_nextFresh++), now, retryNs);
+    // The fresh targets of this tick are due again together.
+    Due fresh{0, 0, 0};
+    while (m_nextFresh < m_targets.size() && maySend()) {
+        const int index = int(m_nextFresh++);
+        const qint64 at = sendTo(index, now, retryNs);
+        if (fresh.count > 0 && fresh.at == at && fresh.first + fresh.count == index) {
+            ++fresh.count;
+            continue;
+        }
+        if (fresh.count > 0)
+            m_due.push(fresh);
+        fresh = {at, index, 1};
+    }
+    if (fresh.count > 0)
+        m_due.push(fresh);
 
     if (m_settings.progress && now - m_lastProgress >= kProgressNs) {
         m_lastProgress = now;

@@ -71,10 +71,13 @@ private:
         quint16 protocols = 0; // index in m_protocolSets
         quint8 tries = 0;
     };
+    // Targets first .. first + count - 1, due for another try (or to be
+    // given up) at 'at': the fresh targets one tick sends share one entry.
     struct Due
     {
         qint64 at;
-        int target;
+        int first;
+        int count;
         bool operator>(const Due &other) const { return at > other.at; }
     };
 
@@ -86,8 +89,9 @@ private:
     // Back to the short tick at once: something changed while idle.
     void wake();
     bool maySend();
-    // retryNs: retryDelayNs() as it is for this tick.
-    void sendTo(int index, qint64 now, qint64 retryNs);
+    // retryNs: retryDelayNs() as it is for this tick. Returns when the
+    // target is due again.
+    qint64 sendTo(int index, qint64 now, qint64 retryNs);
     qint64 retryDelayNs() const;
     // The Source challenge the engine holds for this server, or empty.
     QByteArray storedChallenge(const QByteArray &ip, int port) const;
