@@ -55,10 +55,9 @@ int CollectingSink::addTarget(const QByteArray &ip, int port)
     std::lock_guard lock(m_lock);
     const int next = int(m_slots.size());
     if (Ipv4Text::parse(ip)) {
-        const qint32 known = findDotted(ip, quint16(port));
-        if (known >= 0)
-            return known;
-        insertDotted(ip, quint16(port), next);
+        const qint32 slot = findOrAddDotted(ip, quint16(port), next);
+        if (slot != next)
+            return slot;
     } else {
         const QByteArray name = nameKeyOf(ip, port);
         const auto it = m_byName.constFind(name);
@@ -94,7 +93,7 @@ qint32 CollectingSink::findDotted(QByteArrayView ip, quint16 port) const
     }
 }
 
-void CollectingSink::insertDotted(QByteArrayView ip, quint16 port, qint32 slot)
+qint32 CollectingSink::findOrAddDotted(QByteArrayView ip, quint16 port, qint32 slot)
 {
     // At most half full, so that a search meets a free entry soon.
     if (2 * (m_dottedCount + 1) > m_dotted.size()) {
@@ -114,11 +113,21 @@ void CollectingSink::insertDotted(QByteArrayView ip, quint16 port, qint32 slot)
     }
     const quint64 h = hashOf(ip, port);
     const size_t mask = m_dotted.size() - 1;
-    size_t i = size_t(h) & mask;
-    while (m_dotted[i] != 0)
-        i = (i + 1) & mask;
-    m_dotted[i] = (h & ~kSlotBits) | (quint64(slot) + 1);
-    ++m_dottedCount;
+    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+        const quint64 entry = m_dotted[i];
+        if (entry == 0) {
+            m_dotted[i] = (h & ~kSlotBits) | (quint64(slot) + 1);
+            ++m_dottedCount;
+            return slot;
+        }
+        if ((entry ^ h) >> 32 != 0)
+            continue;
+        const auto known = qint32((entry & kSlotBits) - 1);
+        const Slot &s = m_slots[size_t(known)];
+        if (s.port == port && s.ip.size() == ip.size() &&
+            std::memcmp(s.ip.data(), ip.data(), size_t(ip.size())) == 0)
+            return known;
+    }
 }
 
 int CollectingSink::targetCount() const

@@ -84,7 +84,8 @@ private:
     // Under m_lock.
     Slot *find(QByteArrayView ip, int port);
     qint32 findDotted(QByteArrayView ip, quint16 port) const;
-    void insertDotted(QByteArrayView ip, quint16 port, qint32 slot);
+    // The slot of a dotted address and port, adding 'slot' when it has none.
+    qint32 findOrAddDotted(QByteArrayView ip, quint16 port, qint32 slot);
     void place(ServerPtr record, bool passesFilter);
     void keepShown(Slot &slot, const Tserverdata &record);
     // The record a slot stands for, built into *scratch when only shown fields are kept.
