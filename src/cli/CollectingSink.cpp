@@ -3,18 +3,45 @@
 
 #include "engine/Ipv4Text.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vantix {
 
 namespace {
 
-std::optional<quint64> keyOf(QByteArrayView ip, int port)
+template <typename Word> Word load(const char *at)
 {
-    if (const auto address = Ipv4Text::parse(ip))
-        return quint64(*address) << 16 | quint16(port);
-    return std::nullopt;
+    Word w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
 }
+
+// A dotted address is at most 15 bytes: two (overlapping) loads read it all.
+quint64 hashOf(QByteArrayView ip, quint16 port)
+{
+    const char *p = ip.data();
+    const auto n = size_t(ip.size());
+    quint64 low = 0;
+    quint64 high = 0;
+    if (n >= 8) {
+        low = load<quint64>(p);
+        high = load<quint64>(p + n - 8);
+    } else if (n >= 4) {
+        low = load<quint32>(p);
+        high = load<quint32>(p + n - 4);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            low = low << 8 | quint8(p[i]);
+    }
+    quint64 h = low * 0x9E3779B97F4A7C15ull ^ (high + (quint64(n) << 16 | port)) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
+}
+
+constexpr quint64 kSlotBits = 0xFFFFFFFFull;
 
 QByteArray nameKeyOf(QByteArrayView ip, int port)
 {
@@ -27,11 +54,10 @@ int CollectingSink::addTarget(const QByteArray &ip, int port)
 {
     std::lock_guard lock(m_lock);
     const int next = int(m_slots.size());
-    if (const auto key = keyOf(ip, port)) {
-        const auto it = m_index.constFind(*key);
-        if (it != m_index.constEnd())
-            return it.value();
-        m_index.insert(*key, next);
+    if (Ipv4Text::parse(ip)) {
+        const qint32 slot = findOrAddDotted(ip, quint16(port), next);
+        if (slot != next)
+            return slot;
     } else {
         const QByteArray name = nameKeyOf(ip, port);
         const auto it = m_byName.constFind(name);
@@ -46,6 +72,64 @@ int CollectingSink::addTarget(const QByteArray &ip, int port)
     return next;
 }
 
+qint32 CollectingSink::findDotted(QByteArrayView ip, quint16 port) const
+{
+    // Only the plain dotted form is kept here, and it is never longer.
+    if (m_dotted.empty() || ip.size() > 15)
+        return -1;
+    const quint64 h = hashOf(ip, port);
+    const size_t mask = m_dotted.size() - 1;
+    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+        const quint64 entry = m_dotted[i];
+        if (entry == 0)
+            return -1;
+        if ((entry ^ h) >> 32 != 0)
+            continue;
+        const auto slot = qint32((entry & kSlotBits) - 1);
+        const Slot &s = m_slots[size_t(slot)];
+        if (s.port == port && s.ip.size() == ip.size() &&
+            std::memcmp(s.ip.data(), ip.data(), size_t(ip.size())) == 0)
+            return slot;
+    }
+}
+
+qint32 CollectingSink::findOrAddDotted(QByteArrayView ip, quint16 port, qint32 slot)
+{
+    // At most half full, so that a search meets a free entry soon.
+    if (2 * (m_dottedCount + 1) > m_dotted.size()) {
+        std::vector<quint64> old(std::max<size_t>(64, 2 * m_dotted.size()), 0);
+        old.swap(m_dotted);
+        const size_t mask = m_dotted.size() - 1;
+        for (const quint64 entry : old) {
+            if (entry == 0)
+                continue;
+            // The entry keeps only the hash's high half: the slot gives the rest.
+            const Slot &s = m_slots[size_t((entry & kSlotBits) - 1)];
+            size_t i = size_t(hashOf(s.ip.view(), s.port)) & mask;
+            while (m_dotted[i] != 0)
+                i = (i + 1) & mask;
+            m_dotted[i] = entry;
+        }
+    }
+    const quint64 h = hashOf(ip, port);
+    const size_t mask = m_dotted.size() - 1;
+    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+        const quint64 entry = m_dotted[i];
+        if (entry == 0) {
+            m_dotted[i] = (h & ~kSlotBits) | (quint64(slot) + 1);
+            ++m_dottedCount;
+            return slot;
+        }
+        if ((entry ^ h) >> 32 != 0)
+            continue;
+        const auto known = qint32((entry & kSlotBits) - 1);
+        const Slot &s = m_slots[size_t(known)];
+        if (s.port == port && s.ip.size() == ip.size() &&
+            std::memcmp(s.ip.data(), ip.data(), size_t(ip.size())) == 0)
+            return known;
+    }
+}
+
 int CollectingSink::targetCount() const
 {
     std::lock_guard lock(m_lock);
@@ -58,16 +142,14 @@ bool CollectingSink::answered(int slot) const
     return m_slots[size_t(slot)].answered();
 }
 
-QByteArray CollectingSink::ipOf(int slot) const
+void CollectingSink::addressOf(int slot, QByteArray *ip, int *port) const
 {
     std::lock_guard lock(m_lock);
-    return m_slots[size_t(slot)].ip.bytes();
-}
-
-int CollectingSink::portOf(int slot) const
-{
-    std::lock_guard lock(m_lock);
-    return m_slots[size_t(slot)].port;
+    const Slot &s = m_slots[size_t(slot)];
+    ip->resize(s.ip.size());
+    if (s.ip.size() > 0)
+        std::memcpy(ip->data(), s.ip.data(), size_t(s.ip.size()));
+    *port = s.port;
 }
 
 bool CollectingSink::roundTrip(double *mean, double *deviation) const
@@ -110,15 +192,42 @@ void CollectingSink::forEachResult(const std::function<void(const Tserverdata &,
         visit(recordOf(slot, scratch.get()), slot.answered() && slot.passes);
 }
 
+ServerRow CollectingSink::rowOf(const Slot &slot) const
+{
+    if (slot.record)
+        return ServerRow::of(*slot.record);
+    ServerRow row;
+    row.ip = slot.ip.view();
+    row.port = slot.port;
+    if (slot.shown < 0)
+        return row;
+    const Shown &s = m_shown[size_t(slot.shown)];
+    const char *text = m_texts.data() + s.textAt;
+    row.answered = s.replytime != 0;
+    row.ping = s.ping;
+    row.actplayers = s.actplayers;
+    row.maxplayers = s.maxplayers;
+    row.hostname = QByteArrayView(text, s.hostnameSize);
+    row.map = QByteArrayView(text + s.hostnameSize, s.mapSize);
+    row.gametype = QByteArrayView(text + s.hostnameSize + s.mapSize, s.gametypeSize);
+    return row;
+}
+
+void CollectingSink::forEachRow(const std::function<void(const ServerRow &, bool)> &visit) const
+{
+    std::lock_guard lock(m_lock);
+    for (const Slot &slot : m_slots)
+        visit(rowOf(slot), slot.answered() && slot.passes);
+}
+
 CollectingSink::Slot *CollectingSink::find(QByteArrayView ip, int port)
 {
-    if (const auto key = keyOf(ip, port)) {
-        auto it = m_index.constFind(*key);
-        if (it == m_index.constEnd())
-            it = m_index.constFind(*key & ~quint64(0xFFFF));
-        if (it != m_index.constEnd())
-            return &m_slots[size_t(it.value())];
-    }
+    // A dotted address asked with port 0 (probed) takes a reply from any port.
+    qint32 slot = findDotted(ip, quint16(port));
+    if (slot < 0)
+        slot = findDotted(ip, 0);
+    if (slot >= 0)
+        return &m_slots[size_t(slot)];
     if (m_byName.isEmpty())
         return nullptr;
     auto it = m_byName.constFind(nameKeyOf(ip, port));
@@ -156,9 +265,13 @@ void CollectingSink::keepShown(Slot &slot, const Tserverdata &record)
     s.hostnameSize = quint8(record.hostname.size());
     s.mapSize = quint8(record.map.size());
     s.gametypeSize = quint8(record.gametype.size());
-    m_texts.append(record.hostname.data(), size_t(record.hostname.size()));
-    m_texts.append(record.map.data(), size_t(record.map.size()));
-    m_texts.append(record.gametype.data(), size_t(record.gametype.size()));
+    // One growth for the three texts, then plain copies.
+    const size_t sizes[3] = {s.hostnameSize, s.mapSize, s.gametypeSize};
+    m_texts.resize(m_texts.size() + sizes[0] + sizes[1] + sizes[2]);
+    char *at = m_texts.data() + s.textAt;
+    std::memcpy(at, record.hostname.data(), sizes[0]);
+    std::memcpy(at + sizes[0], record.map.data(), sizes[1]);
+    std::memcpy(at + sizes[0] + sizes[1], record.gametype.data(), sizes[2]);
     if (slot.shown >= 0) {
         m_shown[size_t(slot.shown)] = s;
     } else {

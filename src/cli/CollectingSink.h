@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "cli/ServerRow.h"
 #include "parsing/RecordSink.h"
 
 #include <QHash>
@@ -33,8 +34,10 @@ public:
     int targetCount() const;
     int answeredCount() const { return m_answered.load(); }
     bool answered(int slot) const;
-    QByteArray ipOf(int slot) const;
-    int portOf(int slot) const;
+    // A slot's address and port, the address into *ip: its storage is used
+    // again when nothing else shares it, so asking for one address after
+    // another allocates nothing.
+    void addressOf(int slot, QByteArray *ip, int *port) const;
     // Round-trip samples (ms) of list replies: smoothed mean and deviation.
     // False while no round trip has been measured (mean and deviation 0).
     bool roundTrip(double *mean, double *deviation) const;
@@ -44,6 +47,8 @@ public:
     // set) and whether it passed the filter (false when it never answered).
     // The record is valid during the call only.
     void forEachResult(const std::function<void(const Tserverdata &record, bool passes)> &visit) const;
+    // The same as rows of a table or CSV, read in place: no record is built.
+    void forEachRow(const std::function<void(const ServerRow &row, bool passes)> &visit) const;
 
     void updateServerList(ServerPtr record, PacketSource source, bool passesFilter) override;
     void updateServerListSingle(ServerPtr record, bool passesFilter) override;
@@ -78,15 +83,24 @@ private:
 
     // Under m_lock.
     Slot *find(QByteArrayView ip, int port);
+    qint32 findDotted(QByteArrayView ip, quint16 port) const;
+    // The slot of a dotted address and port, adding 'slot' when it has none.
+    qint32 findOrAddDotted(QByteArrayView ip, quint16 port, qint32 slot);
     void place(ServerPtr record, bool passesFilter);
     void keepShown(Slot &slot, const Tserverdata &record);
     // The record a slot stands for, built into *scratch when only shown fields are kept.
     const Tserverdata &recordOf(const Slot &slot, Tserverdata *scratch) const;
+    ServerRow rowOf(const Slot &slot) const;
     void sample(int ping);
 
     mutable std::mutex m_lock;
     std::vector<Slot> m_slots;
-    QHash<quint64, qint32> m_index;     // dotted IPv4 and port -> slot
+    // Slots of dotted IPv4 targets by address text and port, open addressing:
+    // each entry is a hash tag (high half) and the slot + 1 (low half; 0 is
+    // free). A reply's address is only hashed, never read as a number: the
+    // text of a dotted address is one of a kind, so the text finds the slot.
+    std::vector<quint64> m_dotted;
+    size_t m_dottedCount = 0;
     QHash<QByteArray, qint32> m_byName; // "name:port" of anything else (unresolved names)
     std::vector<Shown> m_shown;
     std::string m_texts;

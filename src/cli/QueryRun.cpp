@@ -6,7 +6,9 @@
 
 #include <QEventLoop>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace vantix {
 
@@ -83,8 +85,12 @@ QueryRun::QueryRun(const QueryOptions &options, Settings settings, const GameCat
     m_engine->setDetailQueries(details);
 
     ParseContext context;
-    TgameUDP1 *engine = m_engine;
-    context.country = [engine](const QByteArray &ip) { return engine->geoIp().countryCode(ip); };
+    // Only JSON shows the country and only a filter may look at it: without
+    // details a reply is not looked up at all.
+    if (details) {
+        TgameUDP1 *engine = m_engine;
+        context.country = [engine](const QByteArray &ip) { return engine->geoIp().countryCode(ip); };
+    }
     m_pool = std::make_unique<ParserPool>(m_sink, context);
     // This thread only waits for replies: parsing here costs no hand-off.
     m_pool->setParseOnCaller(true);
@@ -114,9 +120,10 @@ bool QueryRun::start(QString *error)
     return true;
 }
 
-void QueryRun::addServer(const QByteArray &host, int port, const QByteArray &protocols)
+void QueryRun::addServer(QByteArrayView host, int port, QByteArrayView protocols)
 {
-    const QByteArray ip = m_engine->resolveHost(host);
+    // Borrowed, not copied: the sink keeps its own copy of the address.
+    const QByteArray ip = m_engine->resolveHost(QByteArray::fromRawData(host.data(), host.size()));
     const int slot = m_sink.addTarget(ip, port);
     if (slot < int(m_targets.size()))
         return; // asked twice: queried once
@@ -126,16 +133,27 @@ void QueryRun::addServer(const QByteArray &host, int port, const QByteArray &pro
     wake(); // one listed by the master while the run waits
 }
 
-quint16 QueryRun::protocolSet(const QByteArray &protocols)
+quint16 QueryRun::protocolSet(QByteArrayView protocols)
 {
-    const auto it = m_protocolIndex.constFind(protocols);
-    if (it != m_protocolIndex.constEnd())
+    if (!m_protocolSets.isEmpty()) {
+        const QByteArray &last = m_protocolSets.at(m_lastProtocols);
+        if (last.size() == protocols.size() &&
+            (protocols.isEmpty() ||
+             std::memcmp(last.constData(), protocols.data(), size_t(protocols.size())) == 0))
+            return m_lastProtocols;
+    }
+    const QByteArray key = protocols.toByteArray();
+    const auto it = m_protocolIndex.constFind(key);
+    if (it != m_protocolIndex.constEnd()) {
+        m_lastProtocols = it.value();
         return it.value();
+    }
     if (m_protocolSets.size() > 0xFFFF)
         return 0; // cannot happen with real game codes; the first list stands in
     const auto index = quint16(m_protocolSets.size());
-    m_protocolSets.append(protocols);
-    m_protocolIndex.insert(protocols, index);
+    m_protocolSets.append(key);
+    m_protocolIndex.insert(key, index);
+    m_lastProtocols = index;
     return index;
 }
 
@@ -159,8 +177,15 @@ void QueryRun::addMaster(const QueryAddress &master, const QByteArray &code, con
         m_listedCount += int(placeholders.size());
         if (!m_options.listOnly)
             return; // they are queried: the sink has them
-        for (const ServerPtr &p : placeholders)
-            m_listed.append(p->ip.bytes() + ':' + QByteArray::number(p->port));
+        // Kept as the very text printed: an array per entry cost more than the entry.
+        for (const ServerPtr &p : placeholders) {
+            char port[12];
+            const auto end = std::to_chars(port, port + sizeof port, p->port).ptr;
+            m_listedLines.append(p->ip.data(), size_t(p->ip.size()));
+            m_listedLines += ':';
+            m_listedLines.append(port, size_t(end - port));
+            m_listedLines += '\n';
+        }
     };
     if (!m_options.listOnly) {
         hooks.queueQuery = [this](const QByteArray &ip, int port, const QByteArray &gametype) {
@@ -240,11 +265,12 @@ bool QueryRun::maySend()
     return !m_options.byteRate || m_byteTokens > 0;
 }
 
-void QueryRun::sendTo(int index, qint64 now)
+qint64 QueryRun::sendTo(int index, qint64 now, qint64 retryNs)
 {
     Target &target = m_targets[size_t(index)];
-    const QByteArray ip = m_sink.ipOf(index);
-    const int port = m_sink.portOf(index);
+    int port = 0;
+    m_sink.addressOf(index, &m_sendIp, &port);
+    const QByteArray &ip = m_sendIp;
     const int before = m_engine->bufferoutCount();
     const QByteArray challenge = target.tries > 0 ? storedChallenge(ip, port) : QByteArray();
     if (!challenge.isEmpty()) {
@@ -263,10 +289,9 @@ void QueryRun::sendTo(int index, qint64 now)
         m_tokens -= qMax(1, m_engine->bufferoutCount() - before);
     ++target.tries;
     const bool last = target.tries > m_options.retries;
-    const qint64 wait = last ? qint64(m_options.timeoutMs) * 1'000'000 : retryDelayNs();
-    m_due.push({now + wait, index, target.tries});
-    if (!last && !roundTripKnown())
-        m_unmeasured.push_back({now, index, target.tries});
+    if (!last && !m_measured)
+        m_unmeasured.push_back({now, index, 1, target.tries});
+    return now + (last ? qint64(m_options.timeoutMs) * 1'000'000 : retryNs);
 }
 
 bool QueryRun::roundTripKnown() const
@@ -284,8 +309,8 @@ void QueryRun::refileUnmeasured()
         return;
     const qint64 delay = retryDelayNs();
     for (const Due &sent : m_unmeasured) {
-        if (!m_sink.answered(sent.target) && m_targets[size_t(sent.target)].tries == sent.tries)
-            m_due.push({sent.at + delay, sent.target, sent.tries});
+        if (!m_sink.answered(sent.first) && m_targets[size_t(sent.first)].tries == sent.tries)
+            m_due.push({sent.at + delay, sent.first, 1, sent.tries});
     }
     m_unmeasured.clear();
 }
@@ -341,25 +366,51 @@ void QueryRun::tick()
     }
 
     refileUnmeasured();
+    // Replies are read on this thread, between ticks: the round trip they
+    // measure stays as it is while this tick sends.
+    const qint64 retryNs = retryDelayNs();
+    m_measured = roundTripKnown();
     // Tries again first: a server that has been waiting goes before new ones.
     while (!m_due.empty() && m_due.top().at <= now) {
-        const int index = m_due.top().target;
-        if (m_sink.answered(index) || m_due.top().tries != m_targets[size_t(index)].tries) {
-            m_due.pop();
-            continue;
-        }
-        if (m_targets[size_t(index)].tries > m_options.retries) {
-            m_due.pop();
-            ++m_givenUp;
-            continue;
-        }
-        if (!maySend())
-            break;
+        Due due = m_due.top();
         m_due.pop();
-        sendTo(index, now);
+        bool blocked = false;
+        for (; due.count > 0; ++due.first, --due.count) {
+            const int index = due.first;
+            // Answered, or filed again since (see refileUnmeasured).
+            if (m_sink.answered(index) || m_targets[size_t(index)].tries != due.tries)
+                continue;
+            if (m_targets[size_t(index)].tries > m_options.retries) {
+                ++m_givenUp;
+                continue;
+            }
+            if (!maySend()) {
+                blocked = true;
+                break;
+            }
+            const qint64 at = sendTo(index, now, retryNs);
+            m_due.push({at, index, 1, m_targets[size_t(index)].tries});
+        }
+        if (blocked) {
+            m_due.push(due); // the rest waits for the next tick
+            break;
+        }
     }
-    while (m_nextFresh < m_targets.size() && maySend())
-        sendTo(int(m_nextFresh++), now);
+    // The fresh targets of this tick are due again together.
+    Due fresh{0, 0, 0, 1};
+    while (m_nextFresh < m_targets.size() && maySend()) {
+        const int index = int(m_nextFresh++);
+        const qint64 at = sendTo(index, now, retryNs);
+        if (fresh.count > 0 && fresh.at == at && fresh.first + fresh.count == index) {
+            ++fresh.count;
+            continue;
+        }
+        if (fresh.count > 0)
+            m_due.push(fresh);
+        fresh = {at, index, 1, 1};
+    }
+    if (fresh.count > 0)
+        m_due.push(fresh);
 
     if (m_settings.progress && now - m_lastProgress >= kProgressNs) {
         m_lastProgress = now;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <queue>
+#include <string>
 #include <vector>
 
 namespace vantix {
@@ -46,7 +47,7 @@ public:
     // Binds the sockets; false (with *error) when that failed.
     bool start(QString *error);
     // A server to query (host names are resolved first).
-    void addServer(const QByteArray &host, int port, const QByteArray &protocols);
+    void addServer(QByteArrayView host, int port, QByteArrayView protocols);
     // Fetches the master's whole list; its servers are queried unless listing only.
     void addMaster(const QueryAddress &master, const QByteArray &code, const QByteArray &query);
 
@@ -55,8 +56,9 @@ public:
 
     // The servers and what they answered, in the order they were added.
     const CollectingSink &results() const { return m_sink; }
-    // Addresses a master listed, in list order ("ip:port"); kept only when listing only.
-    const QList<QByteArray> &listed() const { return m_listed; }
+    // Addresses a master listed, in list order, one "ip:port" line each;
+    // kept only when listing only.
+    const std::string &listedLines() const { return m_listedLines; }
     bool masterComplete() const { return m_masterOutcome == MasterListQuery::Outcome::Complete; }
 
 signals:
@@ -69,11 +71,14 @@ private:
         quint16 protocols = 0; // index in m_protocolSets
         quint8 tries = 0;
     };
+    // Targets first .. first + count - 1, due for another try (or to be
+    // given up) at 'at': the fresh targets one tick sends share one entry.
     struct Due
     {
         qint64 at;
-        int target;
-        quint8 tries; // the target's tries when this was filed: a later filing replaces it
+        int first;
+        int count;
+        quint8 tries; // the targets' tries when filed: a later filing replaces this one
         bool operator>(const Due &other) const { return at > other.at; }
     };
 
@@ -87,11 +92,13 @@ private:
     // Back to the short tick at once: something changed while idle.
     void wake();
     bool maySend();
-    void sendTo(int index, qint64 now);
+    // retryNs: retryDelayNs() as it is for this tick. Returns when the
+    // target is due again.
+    qint64 sendTo(int index, qint64 now, qint64 retryNs);
     qint64 retryDelayNs() const;
     // The Source challenge the engine holds for this server, or empty.
     QByteArray storedChallenge(const QByteArray &ip, int port) const;
-    quint16 protocolSet(const QByteArray &protocols);
+    quint16 protocolSet(QByteArrayView protocols);
     void showProgress(bool last);
     bool allDone() const;
 
@@ -103,19 +110,22 @@ private:
     TgameUDP1 *m_engine = nullptr;
     std::unique_ptr<MasterListQuery> m_master;
     MasterListQuery::Outcome m_masterOutcome = MasterListQuery::Outcome::Running;
-    QList<QByteArray> m_listed;
+    std::string m_listedLines;
     int m_listedCount = 0;
 
     std::vector<Target> m_targets;
     // The few distinct protocol lists of all targets.
     QList<QByteArray> m_protocolSets;
     QHash<QByteArray, quint16> m_protocolIndex;
+    quint16 m_lastProtocols = 0; // nearly every target has the same list as the one before
     size_t m_nextFresh = 0;
+    QByteArray m_sendIp; // the address being sent to, its storage kept from one to the next
     std::priority_queue<Due, std::vector<Due>, std::greater<Due>> m_due;
     // Tries sent before any round trip was measured, filed for a retry at
     // the cautious first guess; filed again from the measured round trip
     // once there is one.
     std::vector<Due> m_unmeasured;
+    bool m_measured = false; // a round trip was measured before this tick
     int m_givenUp = 0;
 
     QTimer m_ticker;

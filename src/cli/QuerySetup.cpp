@@ -71,21 +71,15 @@ void QuerySetup::loadSettingsAndGames()
         QStringList{installDir + fileName, InstallDir::shippedDataDir() + fileName});
 }
 
-bool QuerySetup::readListFile(const QString &path, QList<QueryAddress> *servers, QStringList *problems,
+bool QuerySetup::readListFile(const QString &path, const ServerVisit &visit, QStringList *problems,
                               QString *error)
 {
     ListImporter::Options options;
     options.resolve = &ListImporter::resolveHostName;
-    // Taken in batches: a whole record per line of a large list is far more
-    // than the address and game code kept here.
-    options.batch = [servers](std::vector<ListFileEntry> &&batch) {
-        for (const ListFileEntry &e : batch) {
-            QueryAddress a;
-            a.host = e.server.ip.bytes();
-            a.port = e.server.port;
-            a.protocols = e.server.gametype.bytes();
-            servers->append(std::move(a));
-        }
+    // Only the address and game code are kept: a whole record per line of
+    // a large list is far more, and costs more to make than the line.
+    options.addresses = [&visit](const ListAddress &server) {
+        visit(server.ip, server.port, server.gametype);
     };
     ListImporter importer(options);
     ImportResult result;

@@ -6,6 +6,7 @@
 #include "join/GameListOnDemand.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace vantix {
@@ -32,10 +33,13 @@ public:
     QueryRun::Settings runSettings() const { return m_settings; }
     const GameCatalog &games() const { return *m_games; }
 
+    // Takes each server of a list file as it is read: the texts are valid
+    // during the call only. Protocols is the entry's game code, or empty.
+    using ServerVisit = std::function<void(QByteArrayView host, int port, QByteArrayView protocols)>;
     // Servers of a list file ("-" = standard input); each bad line goes to
     // *problems with its line number. False with *error when the file
-    // cannot be read at all.
-    static bool readListFile(const QString &path, QList<QueryAddress> *servers, QStringList *problems,
+    // cannot be read at all (servers before the failure were visited).
+    static bool readListFile(const QString &path, const ServerVisit &visit, QStringList *problems,
                              QString *error);
 
 private:

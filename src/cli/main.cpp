@@ -139,34 +139,39 @@ int main(int argc, char **argv)
         run.addServer(a.host, a.port, options.game);
 
     if (!options.listFile.isEmpty()) {
-        // Let go before the run: the run keeps its own compact copy.
-        QList<QueryAddress> servers;
+        // Each server goes to the run as it is read: the run keeps its own
+        // compact copy, and nothing is held twice.
+        const bool listOnly = options.listOnly && !options.masterCode;
+        QByteArray listed;
+        const auto take = [&](QByteArrayView host, int port, QByteArrayView protocols) {
+            if (listOnly) {
+                listed += host;
+                listed += ':';
+                listed += QByteArray::number(port);
+                listed += '\n';
+                return;
+            }
+            run.addServer(host, port, options.game.isEmpty() ? protocols : QByteArrayView(options.game));
+        };
         QStringList problems;
-        if (!QuerySetup::readListFile(options.listFile, &servers, &problems, &error)) {
+        if (!QuerySetup::readListFile(options.listFile, take, &problems, &error)) {
             complain(error);
             return kExitUsage;
         }
         for (const QString &p : problems)
             complain(p);
-        if (options.listOnly && !options.masterCode) {
-            QByteArray out;
-            for (const QueryAddress &a : servers)
-                out += a.host + ':' + QByteArray::number(a.port) + '\n';
-            writeOut(out);
+        if (listOnly) {
+            writeOut(listed);
             return kExitAnswered;
         }
-        for (const QueryAddress &a : servers)
-            run.addServer(a.host, a.port, options.game.isEmpty() ? a.protocols : options.game);
     }
     if (options.masterCode)
         run.addMaster(options.master, *options.masterCode, options.masterQuery);
 
     const int status = run.exec();
     if (options.listOnly) {
-        QByteArray out;
-        for (const QByteArray &a : run.listed())
-            out += a + '\n';
-        writeOut(out);
+        const std::string &lines = run.listedLines();
+        writeOut(QByteArray::fromRawData(lines.data(), qsizetype(lines.size())));
         if (!run.masterComplete())
             complain(QStringLiteral("the master list %1:%2 did not end properly")
                          .arg(QString::fromLatin1(options.master.host))
@@ -177,14 +182,26 @@ int main(int argc, char **argv)
     const bool filtered = !options.filterFile.isEmpty();
     const CollectingSink &results = run.results();
     OutputBuffer out;
-    printer.write(
-        [&](const std::function<void(const Tserverdata &)> &visit) {
-            results.forEachResult([&](const Tserverdata &record, bool passes) {
-                if (!filtered || passes)
-                    visit(record);
-            });
-        },
-        [&out](QByteArrayView piece) { out.add(piece); });
+    const ServerPrinter::Output output = [&out](QByteArrayView piece) { out.add(piece); };
+    if (options.style == OutputStyle::Json) {
+        printer.write(
+            [&](const std::function<void(const Tserverdata &)> &visit) {
+                results.forEachResult([&](const Tserverdata &record, bool passes) {
+                    if (!filtered || passes)
+                        visit(record);
+                });
+            },
+            output);
+    } else {
+        printer.writeRows(
+            [&](const std::function<void(const ServerRow &)> &visit) {
+                results.forEachRow([&](const ServerRow &row, bool passes) {
+                    if (!filtered || passes)
+                        visit(row);
+                });
+            },
+            output);
+    }
     out.flush();
     return finish(status);
 }

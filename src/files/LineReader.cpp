@@ -2,12 +2,22 @@
 #include "files/LineReader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vantix {
 
 namespace {
 
 constexpr qint64 kChunk = 256 * 1024;
+
+// Where the line from 'from' ends: its first CR or LF, or 'size'.
+qsizetype lineEnd(const char *data, qsizetype from, qsizetype size)
+{
+    const void *lf = std::memchr(data + from, '\n', size_t(size - from));
+    const qsizetype end = lf ? static_cast<const char *>(lf) - data : size;
+    const void *cr = std::memchr(data + from, '\r', size_t(end - from));
+    return cr ? static_cast<const char *>(cr) - data : end;
+}
 
 } // namespace
 
@@ -39,37 +49,43 @@ bool LineReader::fill()
 
 bool LineReader::next(QByteArray &line)
 {
-    line.clear();
+    // Emptied, not cleared: the line's storage serves the next one too.
+    line.resize(0);
     m_overlong = false;
     for (;;) {
         if (m_skipLf) {
             if (m_pos >= m_buffer.size() && !fill())
                 return false;
-            if (m_buffer[m_pos] == '\n') {
+            if (m_buffer.at(m_pos) == '\n') {
                 ++m_pos;
                 ++m_consumed;
             }
             m_skipLf = false;
         }
-        qsizetype end = m_pos;
-        while (end < m_buffer.size() && m_buffer[end] != '\n' && m_buffer[end] != '\r')
-            ++end;
+        const char *const data = m_buffer.constData();
+        const qsizetype size = m_buffer.size();
+        const qsizetype end = lineEnd(data, m_pos, size);
         const qsizetype take = end - m_pos;
         if (!m_overlong) {
             const qsizetype room = m_maxLineLength - line.size();
-            line.append(m_buffer.constData() + m_pos, std::min(take, room));
+            const qsizetype kept = std::min(take, room);
+            if (kept > 0) {
+                const qsizetype at = line.size();
+                line.resize(at + kept);
+                std::memcpy(line.data() + at, data + m_pos, size_t(kept));
+            }
             if (take > room)
                 m_overlong = true;
         }
         m_consumed += take;
         m_pos = end;
-        if (end < m_buffer.size()) {
-            const char brk = m_buffer[end];
+        if (end < size) {
+            const char brk = data[end];
             ++m_pos;
             ++m_consumed;
             if (brk == '\r') {
-                if (m_pos < m_buffer.size()) {
-                    if (m_buffer[m_pos] == '\n') {
+                if (m_pos < size) {
+                    if (data[m_pos] == '\n') {
                         ++m_pos;
                         ++m_consumed;
                     }

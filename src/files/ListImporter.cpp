@@ -12,6 +12,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace vantix {
@@ -65,16 +66,43 @@ bool skipFields(QByteArrayView text, qsizetype &from, char sep, int count)
     return true;
 }
 
-std::optional<ListFileEntry> addressEntry(QByteArrayView host, QByteArrayView portText)
+// A valid address and port of a list line (the host trimmed).
+struct AddressFields
+{
+    QByteArrayView host;
+    int port = 0;
+};
+
+std::optional<AddressFields> addressFields(QByteArrayView host, QByteArrayView portText)
 {
     const QByteArrayView address = ListText::trimmed(host);
     const auto port = ListText::toPort(portText);
     if (!ListText::isHost(address) || !port)
         return std::nullopt;
-    ListFileEntry entry;
-    entry.category = CategoryNotQueried;
-    entry.server = Tserverdata::filePlaceholder(address.toByteArray(), *port, *port);
-    return entry;
+    return AddressFields{address, *port};
+}
+
+// A view cut as a record field of that type keeps it.
+template <typename Field> QByteArrayView cutTo(QByteArrayView bytes)
+{
+    return bytes.first(std::min<qsizetype>(bytes.size(), Field::capacity));
+}
+
+// Line breaks are few among the bytes: jumping from one to the next costs
+// far less than looking at every byte.
+qsizetype countOf(QByteArrayView bytes, char c)
+{
+    qsizetype count = 0;
+    const char *at = bytes.data();
+    const char *const end = at + bytes.size();
+    while (at < end) {
+        const void *found = std::memchr(at, c, size_t(end - at));
+        if (!found)
+            break;
+        ++count;
+        at = static_cast<const char *>(found) + 1;
+    }
+    return count;
 }
 
 // Lines of a file for the detection log line; a quick pass that leaves the
@@ -92,8 +120,8 @@ qsizetype countLines(QIODevice &device)
     qint64 got = 0;
     while ((got = device.read(chunk.data(), chunk.size())) > 0) {
         const QByteArrayView view(chunk.constData(), got);
-        lf += view.count('\n');
-        cr += view.count('\r');
+        lf += countOf(view, '\n');
+        cr += countOf(view, '\r');
         last = view.back();
     }
     device.seek(start);
@@ -123,7 +151,7 @@ public:
         const QByteArray text = marked ? line.sliced(3) : line;
         if (result.lines == 1) {
             start(text);
-            if (!m_options.batch && result.format != ImportFormat::TcpConnectionData)
+            if (!m_options.batch && !m_options.addresses && result.format != ImportFormat::TcpConnectionData)
                 result.entries.reserve(size_t(std::min<qsizetype>(m_lineCount, 1'000'000)));
         }
         if (result.format == ImportFormat::Unrecognised)
@@ -177,6 +205,11 @@ private:
     void add(ListFileEntry &&entry)
     {
         ++result.imported;
+        if (m_options.addresses) {
+            m_options.addresses(
+                ListAddress{entry.server.ip.view(), entry.server.port, entry.server.gametype.view()});
+            return;
+        }
         if (!m_options.batch) {
             result.entries.push_back(std::move(entry));
             return;
@@ -186,6 +219,23 @@ private:
             m_options.batch(std::move(m_batch));
             m_batch.clear();
         }
+    }
+
+    // A server of the address formats: a placeholder record with the game
+    // code, or only the address when that is all the caller takes.
+    void addAddress(const AddressFields &fields, QByteArrayView gametype)
+    {
+        if (!m_options.addresses) {
+            ListFileEntry entry;
+            entry.category = CategoryNotQueried;
+            entry.server = Tserverdata::filePlaceholder(fields.host.toByteArray(), fields.port, fields.port);
+            entry.server.gametype = gametype;
+            add(std::move(entry));
+            return;
+        }
+        ++result.imported;
+        m_options.addresses(ListAddress{cutTo<decltype(Tserverdata::ip)>(fields.host), fields.port,
+                                        cutTo<decltype(Tserverdata::gametype)>(gametype)});
     }
 
     void bad(qsizetype lineNumber, const QByteArray &text)
@@ -201,6 +251,9 @@ private:
     {
         const QByteArrayView text = ListText::trimmed(line);
         std::optional<ListFileEntry> entry;
+        std::optional<AddressFields> address;
+        QByteArrayView gametype;
+        QByteArray resolved; // a looked-up host the address points into
         qsizetype pos = 0;
         switch (result.format) {
         case ImportFormat::Unrecognised:
@@ -217,60 +270,62 @@ private:
         case ImportFormat::Ut2003Web: {
             if (text.isEmpty())
                 return;
-            const QByteArrayView address = fieldAt(text, pos, '\t');
+            const QByteArrayView host = fieldAt(text, pos, '\t');
             if (skipFields(text, pos, '\t', 1))
-                entry = addressEntry(address, fieldAt(text, pos, '\t'));
-            if (entry)
-                entry->server.gametype = "UT2";
+                address = addressFields(host, fieldAt(text, pos, '\t'));
+            gametype = "UT2";
             break;
         }
         case ImportFormat::AgsmWeb:
             if (text.size() <= 7)
                 return;
             if (skipFields(text, pos, '\t', 1)) {
-                const QByteArrayView address = fieldAt(text, pos, '\t');
-                entry = addressEntry(address, fieldAt(text, pos, '\t'));
+                const QByteArrayView host = fieldAt(text, pos, '\t');
+                address = addressFields(host, fieldAt(text, pos, '\t'));
             }
             break;
         case ImportFormat::GamespyDelimited:
             if (text.size() <= 7)
                 return;
             if (skipFields(text, pos, '|', 2)) {
-                const QByteArrayView address = fieldAt(text, pos, '|');
-                entry = addressEntry(address, fieldAt(text, pos, '|'));
+                const QByteArrayView host = fieldAt(text, pos, '|');
+                address = addressFields(host, fieldAt(text, pos, '|'));
             }
             break;
         case ImportFormat::Vantix3: {
             if (text.size() <= 16)
                 return;
-            const QByteArrayView address = fieldAt(text, pos, ':');
+            const QByteArrayView host = fieldAt(text, pos, ':');
             if (pos <= text.size())
-                entry = addressEntry(address, fieldAt(text, pos, ','));
+                address = addressFields(host, fieldAt(text, pos, ','));
             break;
         }
         case ImportFormat::CrlfDelimited:
             if (text.size() <= 7)
                 return;
-            entry = crlfEntry(text);
+            address = crlfAddress(text, &resolved);
             break;
         }
         if (entry)
             add(std::move(*entry));
+        else if (address)
+            addAddress(*address, gametype);
         else
             bad(lineNumber, line);
     }
 
-    std::optional<ListFileEntry> crlfEntry(QByteArrayView text)
+    std::optional<AddressFields> crlfAddress(QByteArrayView text, QByteArray *resolved)
     {
         const qsizetype colon = text.indexOf(':');
         if (colon < 0)
             return std::nullopt;
-        QByteArray host = ListText::trimmed(text.first(colon)).toByteArray();
+        QByteArrayView host = ListText::trimmed(text.first(colon));
         if (host.size() > 15) {
             // Long names are looked up; short ones are queried as given.
-            host = m_options.resolve ? m_options.resolve(host) : QByteArray();
+            *resolved = m_options.resolve ? m_options.resolve(host.toByteArray()) : QByteArray();
+            host = *resolved;
         }
-        return addressEntry(host, text.sliced(colon + 1));
+        return addressFields(host, text.sliced(colon + 1));
     }
 
     void parseTcpData(QByteArrayView line)
@@ -290,10 +345,8 @@ private:
             qsizetype end = line.indexOf('\\', colon + 1);
             if (end < 0)
                 end = line.size();
-            auto entry = addressEntry(address, line.sliced(colon + 1, end - colon - 1));
-            if (entry) {
-                entry->server.gametype = m_options.masterHint;
-                add(std::move(*entry));
+            if (const auto fields = addressFields(address, line.sliced(colon + 1, end - colon - 1))) {
+                addAddress(*fields, m_options.masterHint);
             } else {
                 bad(1, line.sliced(pos, end - pos).toByteArray());
             }

@@ -24,6 +24,15 @@ enum class ImportFormat {
     CrlfDelimited,     // host:port
 };
 
+// A server of a list read for its address alone; the texts are valid during
+// the call that hands it over.
+struct ListAddress
+{
+    QByteArrayView ip; // as a record's ip holds it
+    int port = 0;
+    QByteArrayView gametype; // as a record's gametype holds it (cut to its width)
+};
+
 struct ImportBadLine
 {
     qsizetype line = 0; // 1-based
@@ -74,6 +83,10 @@ public:
         // Receives the servers in batches instead of ImportResult::entries.
         std::function<void(std::vector<ListFileEntry> &&batch)> batch;
         qsizetype batchSize = 1000;
+        // Receives each server's address, port and game code instead of
+        // entries or batches: no record is made for a line. Takes precedence
+        // over batch.
+        std::function<void(const ListAddress &server)> addresses;
         // Polled between lines; true stops the import with what was read.
         std::function<bool()> cancelled;
     };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/ListText.h"
 
+#include <array>
 #include <climits>
 
 namespace vantix {
@@ -47,12 +48,17 @@ std::optional<int> ListText::toPort(QByteArrayView bytes)
 
 bool ListText::isHost(QByteArrayView bytes)
 {
+    static constexpr std::array<bool, 256> kHostByte = [] {
+        std::array<bool, 256> ok{};
+        for (int c = 0; c < 256; ++c)
+            ok[size_t(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                            c == '.' || c == '-' || c == '_';
+        return ok;
+    }();
     if (bytes.isEmpty() || bytes.size() > 15)
         return false;
     for (const char c : bytes) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '.' || c == '-' || c == '_';
-        if (!ok)
+        if (!kHostByte[quint8(c)])
             return false;
     }
     return true;
