@@ -5,29 +5,45 @@ namespace vantix::Ipv4Text {
 
 std::optional<quint32> parse(QByteArrayView text)
 {
+    // Every datagram's peer passes through here: one pass, no more checks
+    // per character than the form needs.
+    if (text.size() < 7 || text.size() > 15)
+        return std::nullopt;
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    const auto digit = [&p, end]() -> int {
+        if (p == end)
+            return -1;
+        const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
+        return d <= 9 ? int(d) : -1;
+    };
     quint32 address = 0;
-    int parts = 0;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (parts < 4) {
-        int value = 0;
-        int digits = 0;
-        while (i < n && text[i] >= '0' && text[i] <= '9' && digits < 3) {
-            value = value * 10 + (text[i] - '0');
-            ++digits;
-            ++i;
-        }
-        // "010" may mean 8 to some readers: only the plain form is taken here.
-        if (digits == 0 || value > 255 || (digits > 1 && text[i - digits] == '0'))
+    for (int part = 0; part < 4; ++part) {
+        int value = digit();
+        if (value < 0)
             return std::nullopt;
-        address = address << 8 | quint32(value);
-        if (++parts < 4) {
-            if (i >= n || text[i] != '.')
+        ++p;
+        // "010" may mean 8 to some readers: only the plain form is taken here.
+        if (const int second = digit(); second >= 0) {
+            if (value == 0)
                 return std::nullopt;
-            ++i;
+            value = value * 10 + second;
+            ++p;
+            if (const int third = digit(); third >= 0) {
+                value = value * 10 + third;
+                ++p;
+                if (value > 255)
+                    return std::nullopt;
+            }
+        }
+        address = address << 8 | quint32(value);
+        if (part < 3) {
+            if (p == end || *p != '.')
+                return std::nullopt;
+            ++p;
         }
     }
-    if (i != n)
+    if (p != end)
         return std::nullopt;
     return address;
 }

@@ -31,3 +31,13 @@ TEST(Ipv4Text, FormatWritesEveryPartInDecimal)
     EXPECT_EQ(Ipv4Text::format(0xFFFFFFFF), "255.255.255.255");
     EXPECT_EQ(Ipv4Text::format(0x0A000A64), "10.0.10.100");
 }
+
+TEST(Ipv4Text, EveryPartValueReadsBackAsWritten)
+{
+    for (quint32 v = 0; v < 256; ++v) {
+        const quint32 address = v << 24 | (255 - v) << 16 | v << 8 | ((v * 7) & 0xFF);
+        const auto parsed = Ipv4Text::parse(Ipv4Text::format(address).view());
+        ASSERT_TRUE(parsed.has_value()) << v;
+        EXPECT_EQ(*parsed, address) << v;
+    }
+}
