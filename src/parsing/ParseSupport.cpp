@@ -71,7 +71,7 @@ std::optional<int> shortDecimal(QByteArrayView text)
 
 } // namespace
 
-int number(QByteArrayView text, const char *what)
+int numberGeneral(QByteArrayView text, const char *what)
 {
     const QByteArrayView trimmedText = trimmedView(text);
     if (const std::optional<int> quick = shortDecimal(trimmedText))
@@ -91,6 +91,49 @@ int numberBeforeDot(QByteArrayView text, const char *what)
     return number(dot >= 0 ? text.first(dot) : text, what);
 }
 
+namespace {
+
+// ASCII only, as QByteArray::toLower: a byte gets 0x20 added when it lies in
+// 'A'..'Z'; bytes from 0x80 up stay as they are. Eight bytes at a time.
+quint64 lowerWord(quint64 word)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    const quint64 low7 = word & (kOnes * 0x7F);
+    const quint64 atLeastA = low7 + kOnes * (0x80 - 'A');
+    const quint64 aboveZ = low7 + kOnes * (0x80 - 'Z' - 1);
+    const quint64 upper = atLeastA & ~aboveZ & ~word & (kOnes * 0x80);
+    return word | (upper >> 2);
+}
+
+char lowerByte(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+// Copies size bytes lower-cased. From eight bytes on, whole words cover the
+// text, the last one overlapping the one before where the size is not a
+// multiple of eight (it writes the same bytes again).
+void copyLowered(const char *from, qsizetype size, char *to)
+{
+    if (size < 8) {
+        for (qsizetype i = 0; i < size; ++i)
+            to[i] = lowerByte(from[i]);
+        return;
+    }
+    const auto word = [&](qsizetype at) {
+        quint64 w;
+        std::memcpy(&w, from + at, 8);
+        w = lowerWord(w);
+        std::memcpy(to + at, &w, 8);
+    };
+    for (qsizetype at = 0; at + 8 <= size; at += 8)
+        word(at);
+    if (size % 8 != 0)
+        word(size - 8);
+}
+
+} // namespace
+
 AddedRule addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value)
 {
     const QByteArrayView k = trimmedView(key);
@@ -98,24 +141,9 @@ AddedRule addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value)
     added.m_value = trimmedView(value);
     // The stored key is cut at its capacity anyway: lower-case only that much.
     using Key = decltype(Truledata::key);
-    constexpr size_t kWords = (Key::capacity + 7) / 8;
-    std::array<char, kWords * 8> lower{};
+    std::array<char, Key::capacity> lower;
     const qsizetype kept = qMin<qsizetype>(k.size(), Key::capacity);
-    if (kept > 0)
-        std::memcpy(lower.data(), k.data(), size_t(kept));
-    // Eight bytes at a time, ASCII only as QByteArray::toLower: a byte gets
-    // 0x20 added when it lies in 'A'..'Z'; bytes from 0x80 up stay as they are.
-    constexpr quint64 kOnes = 0x0101010101010101ULL;
-    for (size_t w = 0; w < (size_t(kept) + 7) / 8; ++w) {
-        quint64 word;
-        std::memcpy(&word, lower.data() + w * 8, 8);
-        const quint64 low7 = word & (kOnes * 0x7F);
-        const quint64 atLeastA = low7 + kOnes * (0x80 - 'A');
-        const quint64 aboveZ = low7 + kOnes * (0x80 - 'Z' - 1);
-        const quint64 upper = atLeastA & ~aboveZ & ~word & (kOnes * 0x80);
-        word |= upper >> 2;
-        std::memcpy(lower.data() + w * 8, &word, 8);
-    }
+    copyLowered(k.data(), kept, lower.data());
     Truledata &rule = server.rules.emplace_back();
     rule.key = QByteArrayView(lower.data(), kept);
     rule.value = added.m_value;

@@ -63,7 +63,27 @@ inline QByteArrayView trimmedView(QByteArrayView text)
 }
 
 // A signed decimal integer; anything else fails the reply.
-int number(QByteArrayView text, const char *what);
+int numberGeneral(QByteArrayView text, const char *what);
+// Plain digits (every score and ping of a reply) are read here without a
+// call; anything else, spaces included, takes the general path above.
+inline int number(QByteArrayView text, const char *what)
+{
+    const char *at = text.data();
+    const qsizetype size = text.size();
+    if (size > 0 && size <= 9) {
+        int value = 0;
+        qsizetype i = 0;
+        for (; i < size; ++i) {
+            const unsigned digit = unsigned(quint8(at[i])) - '0';
+            if (digit > 9)
+                break;
+            value = value * 10 + int(digit);
+        }
+        if (i == size)
+            return value;
+    }
+    return numberGeneral(text, what);
+}
 // Part before the first '.', as a number ("2.000000" gives 2).
 int numberBeforeDot(QByteArrayView text, const char *what);
 // Exact match with a literal whose length the compiler knows: the key tables
@@ -171,27 +191,47 @@ template <typename F> void forEachPair(QByteArrayView text, QByteArrayView separ
 QByteArray stripColourDigits(QByteArray text);
 
 // The same in place, without allocating: a pass per digit, so a pair that a
-// pass joins ("^^10" loses "^1", leaving "^0") stays as it always has.
+// pass joins ("^^10" loses "^1", leaving "^0") stays as it always has. Only
+// digits that follow a '^' get a pass: a pass changes nothing else, and it
+// can make a later digit follow a '^' only where it joins two pieces, which
+// it notes.
 template <int N> void stripColourDigits(ShortString<N> &text)
 {
+    const int size = text.size();
+    const char *data = text.data();
+    unsigned digits = 0; // bit d: "^d" may be in the text
+    for (int i = 0; i + 1 < size; ++i) {
+        if (data[i] == '^') {
+            const unsigned digit = unsigned(quint8(data[i + 1])) - '0';
+            if (digit <= 9)
+                digits |= 1u << digit;
+        }
+    }
+    if (digits == 0)
+        return;
     std::array<char, N> buffer;
-    int size = text.size();
-    std::copy_n(text.data(), size, buffer.begin());
-    for (char digit = '0'; digit <= '9'; ++digit) {
-        // Without a '^' left no later pass can change anything.
-        if (size == 0 || !std::memchr(buffer.data(), '^', size_t(size)))
-            break;
+    std::copy_n(data, size, buffer.begin());
+    int kept = size;
+    for (unsigned digit = 0; digit <= 9; ++digit) {
+        if (!(digits & (1u << digit)))
+            continue;
+        const char wanted = char('0' + digit);
         int out = 0;
-        for (int in = 0; in < size;) {
-            if (buffer[size_t(in)] == '^' && in + 1 < size && buffer[size_t(in) + 1] == digit) {
+        for (int in = 0; in < kept;) {
+            if (buffer[size_t(in)] == '^' && in + 1 < kept && buffer[size_t(in) + 1] == wanted) {
                 in += 2;
+                if (out > 0 && buffer[size_t(out) - 1] == '^' && in < kept) {
+                    const unsigned next = unsigned(quint8(buffer[size_t(in)])) - '0';
+                    if (next <= 9)
+                        digits |= 1u << next;
+                }
                 continue;
             }
             buffer[size_t(out++)] = buffer[size_t(in++)];
         }
-        size = out;
+        kept = out;
     }
-    text = QByteArrayView(buffer.data(), size);
+    text = QByteArrayView(buffer.data(), kept);
 }
 
 } // namespace parse
