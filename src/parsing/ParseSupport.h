@@ -138,9 +138,73 @@ private:
     QByteArray m_longKey;
 };
 
+// ASCII only, as QByteArray::toLower: a byte gets 0x20 added when it lies in
+// 'A'..'Z'; bytes from 0x80 up stay as they are. Eight bytes at a time.
+inline quint64 lowerWord(quint64 word)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    const quint64 low7 = word & (kOnes * 0x7F);
+    const quint64 atLeastA = low7 + kOnes * (0x80 - 'A');
+    const quint64 aboveZ = low7 + kOnes * (0x80 - 'Z' - 1);
+    const quint64 upper = atLeastA & ~aboveZ & ~word & (kOnes * 0x80);
+    return word | (upper >> 2);
+}
+
+// Copies size bytes lower-cased. From eight bytes on, whole words cover the
+// text, the last one overlapping the one before where the size is not a
+// multiple of eight (it writes the same bytes again).
+inline void copyLowered(const char *from, qsizetype size, char *to)
+{
+    if (size < 8) {
+        for (qsizetype i = 0; i < size; ++i) {
+            const char c = from[i];
+            to[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+        }
+        return;
+    }
+    const auto word = [&](qsizetype at) {
+        quint64 w;
+        std::memcpy(&w, from + at, 8);
+        w = lowerWord(w);
+        std::memcpy(to + at, &w, 8);
+    };
+    for (qsizetype at = 0; at + 8 <= size; at += 8)
+        word(at);
+    if (size % 8 != 0)
+        word(size - 8);
+}
+
+// A text lower-cased as QByteArray::toLower would, cut as the field cuts it:
+// only the bytes kept are lower-cased.
+template <int N> void assignLowered(ShortString<N> &field, QByteArrayView text)
+{
+    std::array<char, N> lower;
+    const qsizetype kept = qMin<qsizetype>(text.size(), N);
+    copyLowered(text.data(), kept, lower.data());
+    field = QByteArrayView(lower.data(), kept);
+}
+
 // Key trimmed and lower-cased, value trimmed; the rule is appended to the
-// record without allocating for its texts.
-AddedRule addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value);
+// record without allocating for its texts. Inline: every rule of every reply
+// comes here.
+inline AddedRule addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value)
+{
+    const QByteArrayView k = trimmedView(key);
+    AddedRule added;
+    added.m_value = trimmedView(value);
+    // The stored key is cut at its capacity anyway: lower-case only that much.
+    using Key = decltype(Truledata::key);
+    std::array<char, Key::capacity> lower;
+    const qsizetype kept = qMin<qsizetype>(k.size(), Key::capacity);
+    copyLowered(k.data(), kept, lower.data());
+    Truledata &rule = server.rules.emplace_back();
+    rule.key = QByteArrayView(lower.data(), kept);
+    rule.value = added.m_value;
+    added.m_key = rule.key.view();
+    if (k.size() > kept) [[unlikely]]
+        added.m_longKey = k.toByteArray().toLower();
+    return added;
+}
 
 // A text trimmed and lower-cased (ASCII, as QByteArray::toLower), kept on the
 // stack when short; only longer texts allocate.
