@@ -174,6 +174,24 @@ inline void copyLowered(const char *from, qsizetype size, char *to)
         word(size - 8);
 }
 
+// Copies size bytes with a few fixed-size moves instead of a call: rule
+// values are mostly short. Reads and writes only [0, size).
+inline void copyShort(const char *from, qsizetype size, char *to)
+{
+    if (size >= 8) {
+        for (qsizetype at = 0; at + 8 <= size; at += 8)
+            std::memcpy(to + at, from + at, 8);
+        if (size % 8 != 0)
+            std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else {
+        for (qsizetype i = 0; i < size; ++i)
+            to[i] = from[i];
+    }
+}
+
 // A text lower-cased as QByteArray::toLower would, cut as the field cuts it:
 // only the bytes kept are lower-cased.
 template <int N> void assignLowered(ShortString<N> &field, QByteArrayView text)
@@ -187,19 +205,24 @@ template <int N> void assignLowered(ShortString<N> &field, QByteArrayView text)
 // Key trimmed and lower-cased, value trimmed; the rule is appended to the
 // record without allocating for its texts. Inline: every rule of every reply
 // comes here.
-inline AddedRule addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value)
+Q_ALWAYS_INLINE AddedRule addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value)
 {
     const QByteArrayView k = trimmedView(key);
     AddedRule added;
     added.m_value = trimmedView(value);
-    // The stored key is cut at its capacity anyway: lower-case only that much.
-    using Key = decltype(Truledata::key);
-    std::array<char, Key::capacity> lower;
-    const qsizetype kept = qMin<qsizetype>(k.size(), Key::capacity);
-    copyLowered(k.data(), kept, lower.data());
+    // The stored key is cut at its capacity anyway: lower-case only that much,
+    // straight into the rule.
+    const qsizetype kept = qMin<qsizetype>(k.size(), decltype(Truledata::key)::capacity);
+    const qsizetype keptValue = qMin<qsizetype>(added.m_value.size(), decltype(Truledata::value)::capacity);
     Truledata &rule = server.rules.emplace_back();
-    rule.key = QByteArrayView(lower.data(), kept);
-    rule.value = added.m_value;
+    rule.key.fillInPlace([&](char *to) {
+        copyLowered(k.data(), kept, to);
+        return kept;
+    });
+    rule.value.fillInPlace([&](char *to) {
+        copyShort(added.m_value.data(), keptValue, to);
+        return keptValue;
+    });
     added.m_key = rule.key.view();
     if (k.size() > kept) [[unlikely]]
         added.m_longKey = k.toByteArray().toLower();

@@ -48,11 +48,21 @@ public:
     template <typename F> void forEachPair(F &&pair) const
     {
         const qsizetype pairs = pairCount();
+        const char *data = m_text.data();
+        const qsizetype size = m_text.size();
+        qsizetype begin = 0;
         for (qsizetype p = 0; p < pairs; ++p) {
-            const qsizetype k = 2 * p;
-            const QByteArrayView value = k + 1 <= m_count ? piece(k + 1) : QByteArrayView();
-            if (!pair(piece(k), value))
+            const qsizetype keyEnd = 2 * p < m_count ? m_positions[2 * p] : size;
+            QByteArrayView value;
+            qsizetype next = size;
+            if (2 * p < m_count) {
+                const qsizetype valueEnd = 2 * p + 1 < m_count ? m_positions[2 * p + 1] : size;
+                value = QByteArrayView(data + keyEnd + 1, valueEnd - keyEnd - 1);
+                next = valueEnd + 1;
+            }
+            if (!pair(QByteArrayView(data + begin, keyEnd - begin), value))
                 return;
+            begin = next;
         }
     }
 
