@@ -27,6 +27,20 @@ void applyPunkbuster(Tserverdata &s, QByteArrayView value)
 
 namespace parse {
 
+namespace {
+
+// Position of a byte expected within the first few (the space after a score
+// or a ping), or -1: a plain loop beats a library call at that distance.
+qsizetype findNear(QByteArrayView text, char byte)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == byte)
+            return i;
+    return -1;
+}
+
+} // namespace
+
 void readScorePingNameLines(Tserverdata &server, QByteArrayView lines)
 {
     server.actplayers = 0;
@@ -42,10 +56,10 @@ void readScorePingNameLines(Tserverdata &server, QByteArrayView lines)
         Tplayerdata &player = server.players.emplace_back();
         player.serverip = server.ip.view();
         player.serverport = server.port;
-        const qsizetype firstSpace = find(line, ' ');
+        const qsizetype firstSpace = findNear(line, ' ');
         player.score = number(firstSpace < 0 ? line : line.first(firstSpace), "player score");
         const QByteArrayView rest = firstSpace < 0 ? QByteArrayView() : line.sliced(firstSpace + 1);
-        const qsizetype space = find(rest, ' ');
+        const qsizetype space = findNear(rest, ' ');
         if (space >= 0) {
             player.ping = number(rest.first(space), "player ping");
             player.name = trimmedView(rest.sliced(space + 1));
@@ -154,11 +168,12 @@ ServerPtr parseQ3Status(const Tpacket &packet, const ParseContext &context)
     const QByteArrayView playerText = reader.rest();
 
     StatusState state;
+    Tserverdata &server = *s;
     const Separators cuts(info, '\\');
-    s->rules.reserve(size_t(cuts.pairCount()));
-    cuts.forEachPair([&](QByteArrayView rawKey, QByteArrayView rawValue) {
-        const AddedRule rule = addRule(*s, rawKey, rawValue);
-        applyStatusRule(*s, state, rule.key(), rule.value());
+    server.rules.reserve(size_t(cuts.pairCount()));
+    cuts.forEachPair([&server, &state](QByteArrayView rawKey, QByteArrayView rawValue) {
+        const AddedRule rule = addRule(server, rawKey, rawValue);
+        applyStatusRule(server, state, rule.key(), rule.value());
         return true;
     });
 

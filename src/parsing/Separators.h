@@ -47,22 +47,26 @@ public:
     }
     template <typename F> void forEachPair(F &&pair) const
     {
-        const qsizetype pairs = pairCount();
         const char *data = m_text.data();
         const qsizetype size = m_text.size();
+        const qsizetype *cut = m_positions;
+        const qsizetype *const lastCut = m_positions + m_count;
         qsizetype begin = 0;
-        for (qsizetype p = 0; p < pairs; ++p) {
-            const qsizetype keyEnd = 2 * p < m_count ? m_positions[2 * p] : size;
-            QByteArrayView value;
-            qsizetype next = size;
-            if (2 * p < m_count) {
-                const qsizetype valueEnd = 2 * p + 1 < m_count ? m_positions[2 * p + 1] : size;
-                value = QByteArrayView(data + keyEnd + 1, valueEnd - keyEnd - 1);
-                next = valueEnd + 1;
+        // A separator closing the text starts no pair.
+        while (begin < size) {
+            qsizetype keyEnd = size;
+            qsizetype valueBegin = size;
+            qsizetype valueEnd = size;
+            if (cut != lastCut) {
+                keyEnd = *cut++;
+                valueBegin = keyEnd + 1;
+                if (cut != lastCut)
+                    valueEnd = *cut++;
             }
-            if (!pair(QByteArrayView(data + begin, keyEnd - begin), value))
+            if (!pair(QByteArrayView(data + begin, keyEnd - begin),
+                      QByteArrayView(data + valueBegin, valueEnd - valueBegin)))
                 return;
-            begin = next;
+            begin = valueEnd + 1;
         }
     }
 
