@@ -192,6 +192,17 @@ inline void copyShort(const char *from, qsizetype size, char *to)
     }
 }
 
+// The same as assigning the text to the field (cut at its capacity), for the
+// short texts of every rule and player, without a library call.
+template <int N> void assignShort(ShortString<N> &field, QByteArrayView text)
+{
+    const qsizetype kept = qMin<qsizetype>(text.size(), N);
+    field.fillInPlace([&](char *to) {
+        copyShort(text.data(), kept, to);
+        return kept;
+    });
+}
+
 // A text lower-cased as QByteArray::toLower would, cut as the field cuts it:
 // only the bytes kept are lower-cased.
 template <int N> void assignLowered(ShortString<N> &field, QByteArrayView text)
@@ -213,16 +224,12 @@ Q_ALWAYS_INLINE AddedRule addRule(Tserverdata &server, QByteArrayView key, QByte
     // The stored key is cut at its capacity anyway: lower-case only that much,
     // straight into the rule.
     const qsizetype kept = qMin<qsizetype>(k.size(), decltype(Truledata::key)::capacity);
-    const qsizetype keptValue = qMin<qsizetype>(added.m_value.size(), decltype(Truledata::value)::capacity);
     Truledata &rule = server.rules.emplace_back();
     rule.key.fillInPlace([&](char *to) {
         copyLowered(k.data(), kept, to);
         return kept;
     });
-    rule.value.fillInPlace([&](char *to) {
-        copyShort(added.m_value.data(), keptValue, to);
-        return keptValue;
-    });
+    assignShort(rule.value, added.m_value);
     added.m_key = rule.key.view();
     if (k.size() > kept) [[unlikely]]
         added.m_longKey = k.toByteArray().toLower();

@@ -54,7 +54,7 @@ void readScorePingNameLines(Tserverdata &server, QByteArrayView lines)
             continue;
         // Built in place; a line that fails throws the whole record away.
         Tplayerdata &player = server.players.emplace_back();
-        player.serverip = server.ip.view();
+        assignShort(player.serverip, server.ip.view());
         player.serverport = server.port;
         const qsizetype firstSpace = findNear(line, ' ');
         player.score = number(firstSpace < 0 ? line : line.first(firstSpace), "player score");
@@ -62,7 +62,7 @@ void readScorePingNameLines(Tserverdata &server, QByteArrayView lines)
         const qsizetype space = findNear(rest, ' ');
         if (space >= 0) {
             player.ping = number(rest.first(space), "player ping");
-            player.name = trimmedView(rest.sliced(space + 1));
+            assignShort(player.name, trimmedView(rest.sliced(space + 1)));
         } else {
             // A line with only two fields: its ping is the first character.
             player.ping = number(rest.first(qMin<qsizetype>(1, rest.size())), "player ping");
