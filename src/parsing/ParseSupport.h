@@ -194,7 +194,7 @@ inline void copyShort(const char *from, qsizetype size, char *to)
 
 // The same as assigning the text to the field (cut at its capacity), for the
 // short texts of every rule and player, without a library call.
-template <int N> void assignShort(ShortString<N> &field, QByteArrayView text)
+template <int N> Q_ALWAYS_INLINE void assignShort(ShortString<N> &field, QByteArrayView text)
 {
     const qsizetype kept = qMin<qsizetype>(text.size(), N);
     field.fillInPlace([&](char *to) {

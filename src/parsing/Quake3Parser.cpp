@@ -79,7 +79,8 @@ namespace {
 // Call of Duty state belongs to one reply only.
 struct StatusState
 {
-    QByteArray gameMode;
+    // Reads the reply; upper-cased only where it is used.
+    QByteArrayView gameMode;
     QByteArray allies;
     QByteArray axis;
     bool teamLists = false;
@@ -122,7 +123,7 @@ void applyStatusRule(Tserverdata &s, StatusState &state, QByteArrayView k, QByte
         if (equals(k, "g_needpass"))
             s.passworded = parse::flag(v);
         else if (equals(k, "g_gametype"))
-            state.gameMode = v.toByteArray().toUpper();
+            state.gameMode = v;
         break;
     case 11:
         if (equals(k, "sv_hostname"))
@@ -178,7 +179,7 @@ ServerPtr parseQ3Status(const Tpacket &packet, const ParseContext &context)
     });
 
     if (isCallOfDuty(s->serverver.view())) {
-        s->modtype = state.gameMode;
+        s->modtype = state.gameMode.toByteArray().toUpper();
         s->gametype = s->serverver.bytes();
     }
     stripColourDigits(s->hostname);
