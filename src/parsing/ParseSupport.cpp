@@ -7,10 +7,22 @@
 
 namespace vantix::parse {
 
+namespace {
+
+// Turns into the fresh record where make_unique builds it, so the record is
+// made in its final place instead of being made and then moved there.
+struct RecordOf
+{
+    const Tpacket &packet;
+    operator Tserverdata() const { return Tserverdata::fromPacket(packet); }
+};
+
+} // namespace
+
 ServerPtr newRecord(const Tpacket &packet, const ParseContext &context, const char *gametype,
                     bool lookUpCountry)
 {
-    auto server = std::make_unique<Tserverdata>(Tserverdata::fromPacket(packet));
+    auto server = std::make_unique<Tserverdata>(RecordOf{packet});
     server->gametype = gametype;
     if (lookUpCountry && context.country)
         server->country = context.country(packet.ip.bytes());
