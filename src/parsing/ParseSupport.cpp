@@ -24,8 +24,16 @@ ServerPtr newRecord(const Tpacket &packet, const ParseContext &context, const ch
 {
     auto server = std::make_unique<Tserverdata>(RecordOf{packet});
     server->gametype = gametype;
-    if (lookUpCountry && context.country)
-        server->country = context.country(packet.ip.bytes());
+    if (lookUpCountry && context.country) {
+        // The lookup wants a QByteArray: refill one per thread rather than
+        // allocating one per reply (a copy the lookup keeps stays its own).
+        thread_local QByteArray ipText;
+        const QByteArrayView ip = packet.ip.view();
+        ipText.resize(ip.size());
+        if (!ip.isEmpty())
+            std::memcpy(ipText.data(), ip.data(), size_t(ip.size()));
+        server->country = context.country(ipText);
+    }
     return server;
 }
 
