@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -45,6 +46,15 @@ public:
     {
         assign(QByteArrayView(text));
         return *this;
+    }
+
+    // Writes the text in place: fill(char *bytes) stores at most N bytes and
+    // returns how many. Bytes made while they are stored (a lower-cased key)
+    // then need no second copy.
+    template <typename Fill> void fillInPlace(Fill &&fill)
+    {
+        const auto n = std::clamp<qsizetype>(qsizetype(fill(m_data.data())), 0, N);
+        m_size = quint8(n);
     }
 
     // Latin-1 in both directions, so any byte survives a round trip.

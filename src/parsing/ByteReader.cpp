@@ -13,39 +13,6 @@ quint8 ByteReader::peek(qsizetype ahead) const
     return at >= 0 && at < m_data.size() ? quint8(m_data[at]) : 0;
 }
 
-QByteArrayView ByteReader::bytes(qsizetype count)
-{
-    if (count < 0 || count > remaining()) {
-        m_overrun = true;
-        m_pos = m_data.size();
-        return {};
-    }
-    const QByteArrayView out = m_data.sliced(m_pos, count);
-    m_pos += count;
-    return out;
-}
-
-QByteArrayView ByteReader::rest()
-{
-    const QByteArrayView out = m_data.sliced(m_pos);
-    m_pos = m_data.size();
-    return out;
-}
-
-quint8 ByteReader::u8()
-{
-    const QByteArrayView b = bytes(1);
-    return b.isEmpty() ? 0 : quint8(b[0]);
-}
-
-quint16 ByteReader::u16()
-{
-    const QByteArrayView b = bytes(2);
-    if (b.isEmpty())
-        return 0;
-    return quint16(quint8(b[0]) | (quint8(b[1]) << 8));
-}
-
 quint32 ByteReader::u32()
 {
     const QByteArrayView b = bytes(4);
@@ -76,15 +43,6 @@ float ByteReader::f32()
     return v;
 }
 
-QByteArrayView ByteReader::until(char delimiter)
-{
-    bool found = false;
-    const QByteArrayView out = untilOrRest(delimiter, &found);
-    if (!found)
-        m_overrun = true;
-    return out;
-}
-
 QByteArrayView ByteReader::until(QByteArrayView delimiter)
 {
     bool found = false;
@@ -92,18 +50,6 @@ QByteArrayView ByteReader::until(QByteArrayView delimiter)
     if (!found)
         m_overrun = true;
     return out;
-}
-
-QByteArrayView ByteReader::untilOrRest(char delimiter, bool *found)
-{
-    const QByteArrayView tail = m_data.sliced(m_pos);
-    const qsizetype at = parse::find(tail, delimiter);
-    if (found)
-        *found = at >= 0;
-    if (at < 0)
-        return rest();
-    m_pos += at + 1;
-    return tail.first(at);
 }
 
 QByteArrayView ByteReader::untilOrRest(QByteArrayView delimiter, bool *found)

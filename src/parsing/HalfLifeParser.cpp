@@ -2,6 +2,7 @@
 #include "parsing/HalfLifeParser.h"
 
 #include "parsing/ByteReader.h"
+#include "parsing/Separators.h"
 
 #include <cmath>
 
@@ -72,8 +73,9 @@ ServerPtr parseHlInfoString(const Tpacket &packet, const ParseContext &context)
     ByteReader reader(QByteArrayView(packet.data).sliced(kInfoStringHeader));
     const QByteArrayView info = reader.untilOrRest('\0');
 
-    s->rules.reserve(size_t(countOf(info, '\\') / 2 + 1));
-    forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
+    const Separators cuts(info, '\\');
+    s->rules.reserve(size_t(cuts.pairCount()));
+    cuts.forEachPair([&](QByteArrayView rawKey, QByteArrayView rawValue) {
         const AddedRule rule = addRule(*s, rawKey, rawValue);
         const QByteArrayView k = rule.key();
         const QByteArrayView v = rule.value();

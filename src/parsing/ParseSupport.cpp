@@ -7,13 +7,33 @@
 
 namespace vantix::parse {
 
+namespace {
+
+// Turns into the fresh record where make_unique builds it, so the record is
+// made in its final place instead of being made and then moved there.
+struct RecordOf
+{
+    const Tpacket &packet;
+    operator Tserverdata() const { return Tserverdata::fromPacket(packet); }
+};
+
+} // namespace
+
 ServerPtr newRecord(const Tpacket &packet, const ParseContext &context, const char *gametype,
                     bool lookUpCountry)
 {
-    auto server = std::make_unique<Tserverdata>(Tserverdata::fromPacket(packet));
+    auto server = std::make_unique<Tserverdata>(RecordOf{packet});
     server->gametype = gametype;
-    if (lookUpCountry && context.country)
-        server->country = context.country(packet.ip.bytes());
+    if (lookUpCountry && context.country) {
+        // The lookup wants a QByteArray: refill one per thread rather than
+        // allocating one per reply (a copy the lookup keeps stays its own).
+        thread_local QByteArray ipText;
+        const QByteArrayView ip = packet.ip.view();
+        ipText.resize(ip.size());
+        if (!ip.isEmpty())
+            std::memcpy(ipText.data(), ip.data(), size_t(ip.size()));
+        server->country = context.country(ipText);
+    }
     return server;
 }
 
@@ -71,7 +91,7 @@ std::optional<int> shortDecimal(QByteArrayView text)
 
 } // namespace
 
-int number(QByteArrayView text, const char *what)
+int numberGeneral(QByteArrayView text, const char *what)
 {
     const QByteArrayView trimmedText = trimmedView(text);
     if (const std::optional<int> quick = shortDecimal(trimmedText))
@@ -89,40 +109,6 @@ int numberBeforeDot(QByteArrayView text, const char *what)
 {
     const qsizetype dot = text.indexOf('.');
     return number(dot >= 0 ? text.first(dot) : text, what);
-}
-
-AddedRule addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value)
-{
-    const QByteArrayView k = trimmedView(key);
-    AddedRule added;
-    added.m_value = trimmedView(value);
-    // The stored key is cut at its capacity anyway: lower-case only that much.
-    using Key = decltype(Truledata::key);
-    constexpr size_t kWords = (Key::capacity + 7) / 8;
-    std::array<char, kWords * 8> lower{};
-    const qsizetype kept = qMin<qsizetype>(k.size(), Key::capacity);
-    if (kept > 0)
-        std::memcpy(lower.data(), k.data(), size_t(kept));
-    // Eight bytes at a time, ASCII only as QByteArray::toLower: a byte gets
-    // 0x20 added when it lies in 'A'..'Z'; bytes from 0x80 up stay as they are.
-    constexpr quint64 kOnes = 0x0101010101010101ULL;
-    for (size_t w = 0; w < (size_t(kept) + 7) / 8; ++w) {
-        quint64 word;
-        std::memcpy(&word, lower.data() + w * 8, 8);
-        const quint64 low7 = word & (kOnes * 0x7F);
-        const quint64 atLeastA = low7 + kOnes * (0x80 - 'A');
-        const quint64 aboveZ = low7 + kOnes * (0x80 - 'Z' - 1);
-        const quint64 upper = atLeastA & ~aboveZ & ~word & (kOnes * 0x80);
-        word |= upper >> 2;
-        std::memcpy(lower.data() + w * 8, &word, 8);
-    }
-    Truledata &rule = server.rules.emplace_back();
-    rule.key = QByteArrayView(lower.data(), kept);
-    rule.value = added.m_value;
-    added.m_key = rule.key.view();
-    if (k.size() > kept)
-        added.m_longKey = k.toByteArray().toLower();
-    return added;
 }
 
 LowerText::LowerText(QByteArrayView text)

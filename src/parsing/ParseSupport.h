@@ -63,7 +63,27 @@ inline QByteArrayView trimmedView(QByteArrayView text)
 }
 
 // A signed decimal integer; anything else fails the reply.
-int number(QByteArrayView text, const char *what);
+int numberGeneral(QByteArrayView text, const char *what);
+// Plain digits (every score and ping of a reply) are read here without a
+// call; anything else, spaces included, takes the general path above.
+inline int number(QByteArrayView text, const char *what)
+{
+    const char *at = text.data();
+    const qsizetype size = text.size();
+    if (size > 0 && size <= 9) {
+        int value = 0;
+        qsizetype i = 0;
+        for (; i < size; ++i) {
+            const unsigned digit = unsigned(quint8(at[i])) - '0';
+            if (digit > 9)
+                break;
+            value = value * 10 + int(digit);
+        }
+        if (i == size)
+            return value;
+    }
+    return numberGeneral(text, what);
+}
 // Part before the first '.', as a number ("2.000000" gives 2).
 int numberBeforeDot(QByteArrayView text, const char *what);
 // Exact match with a literal whose length the compiler knows: the key tables
@@ -118,9 +138,103 @@ private:
     QByteArray m_longKey;
 };
 
+// ASCII only, as QByteArray::toLower: a byte gets 0x20 added when it lies in
+// 'A'..'Z'; bytes from 0x80 up stay as they are. Eight bytes at a time.
+inline quint64 lowerWord(quint64 word)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    const quint64 low7 = word & (kOnes * 0x7F);
+    const quint64 atLeastA = low7 + kOnes * (0x80 - 'A');
+    const quint64 aboveZ = low7 + kOnes * (0x80 - 'Z' - 1);
+    const quint64 upper = atLeastA & ~aboveZ & ~word & (kOnes * 0x80);
+    return word | (upper >> 2);
+}
+
+// Copies size bytes lower-cased. From eight bytes on, whole words cover the
+// text, the last one overlapping the one before where the size is not a
+// multiple of eight (it writes the same bytes again).
+inline void copyLowered(const char *from, qsizetype size, char *to)
+{
+    if (size < 8) {
+        for (qsizetype i = 0; i < size; ++i) {
+            const char c = from[i];
+            to[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+        }
+        return;
+    }
+    const auto word = [&](qsizetype at) {
+        quint64 w;
+        std::memcpy(&w, from + at, 8);
+        w = lowerWord(w);
+        std::memcpy(to + at, &w, 8);
+    };
+    for (qsizetype at = 0; at + 8 <= size; at += 8)
+        word(at);
+    if (size % 8 != 0)
+        word(size - 8);
+}
+
+// Copies size bytes with a few fixed-size moves instead of a call: rule
+// values are mostly short. Reads and writes only [0, size).
+inline void copyShort(const char *from, qsizetype size, char *to)
+{
+    if (size >= 8) {
+        for (qsizetype at = 0; at + 8 <= size; at += 8)
+            std::memcpy(to + at, from + at, 8);
+        if (size % 8 != 0)
+            std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else {
+        for (qsizetype i = 0; i < size; ++i)
+            to[i] = from[i];
+    }
+}
+
+// The same as assigning the text to the field (cut at its capacity), for the
+// short texts of every rule and player, without a library call.
+template <int N> Q_ALWAYS_INLINE void assignShort(ShortString<N> &field, QByteArrayView text)
+{
+    const qsizetype kept = qMin<qsizetype>(text.size(), N);
+    field.fillInPlace([&](char *to) {
+        copyShort(text.data(), kept, to);
+        return kept;
+    });
+}
+
+// A text lower-cased as QByteArray::toLower would, cut as the field cuts it:
+// only the bytes kept are lower-cased.
+template <int N> void assignLowered(ShortString<N> &field, QByteArrayView text)
+{
+    std::array<char, N> lower;
+    const qsizetype kept = qMin<qsizetype>(text.size(), N);
+    copyLowered(text.data(), kept, lower.data());
+    field = QByteArrayView(lower.data(), kept);
+}
+
 // Key trimmed and lower-cased, value trimmed; the rule is appended to the
-// record without allocating for its texts.
-AddedRule addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value);
+// record without allocating for its texts. Inline: every rule of every reply
+// comes here.
+Q_ALWAYS_INLINE AddedRule addRule(Tserverdata &server, QByteArrayView key, QByteArrayView value)
+{
+    const QByteArrayView k = trimmedView(key);
+    AddedRule added;
+    added.m_value = trimmedView(value);
+    // The stored key is cut at its capacity anyway: lower-case only that much,
+    // straight into the rule.
+    const qsizetype kept = qMin<qsizetype>(k.size(), decltype(Truledata::key)::capacity);
+    Truledata &rule = server.rules.emplace_back();
+    rule.key.fillInPlace([&](char *to) {
+        copyLowered(k.data(), kept, to);
+        return kept;
+    });
+    assignShort(rule.value, added.m_value);
+    added.m_key = rule.key.view();
+    if (k.size() > kept) [[unlikely]]
+        added.m_longKey = k.toByteArray().toLower();
+    return added;
+}
 
 // A text trimmed and lower-cased (ASCII, as QByteArray::toLower), kept on the
 // stack when short; only longer texts allocate.
@@ -171,27 +285,47 @@ template <typename F> void forEachPair(QByteArrayView text, QByteArrayView separ
 QByteArray stripColourDigits(QByteArray text);
 
 // The same in place, without allocating: a pass per digit, so a pair that a
-// pass joins ("^^10" loses "^1", leaving "^0") stays as it always has.
+// pass joins ("^^10" loses "^1", leaving "^0") stays as it always has. Only
+// digits that follow a '^' get a pass: a pass changes nothing else, and it
+// can make a later digit follow a '^' only where it joins two pieces, which
+// it notes.
 template <int N> void stripColourDigits(ShortString<N> &text)
 {
+    const int size = text.size();
+    const char *data = text.data();
+    unsigned digits = 0; // bit d: "^d" may be in the text
+    for (int i = 0; i + 1 < size; ++i) {
+        if (data[i] == '^') {
+            const unsigned digit = unsigned(quint8(data[i + 1])) - '0';
+            if (digit <= 9)
+                digits |= 1u << digit;
+        }
+    }
+    if (digits == 0)
+        return;
     std::array<char, N> buffer;
-    int size = text.size();
-    std::copy_n(text.data(), size, buffer.begin());
-    for (char digit = '0'; digit <= '9'; ++digit) {
-        // Without a '^' left no later pass can change anything.
-        if (size == 0 || !std::memchr(buffer.data(), '^', size_t(size)))
-            break;
+    std::copy_n(data, size, buffer.begin());
+    int kept = size;
+    for (unsigned digit = 0; digit <= 9; ++digit) {
+        if (!(digits & (1u << digit)))
+            continue;
+        const char wanted = char('0' + digit);
         int out = 0;
-        for (int in = 0; in < size;) {
-            if (buffer[size_t(in)] == '^' && in + 1 < size && buffer[size_t(in) + 1] == digit) {
+        for (int in = 0; in < kept;) {
+            if (buffer[size_t(in)] == '^' && in + 1 < kept && buffer[size_t(in) + 1] == wanted) {
                 in += 2;
+                if (out > 0 && buffer[size_t(out) - 1] == '^' && in < kept) {
+                    const unsigned next = unsigned(quint8(buffer[size_t(in)])) - '0';
+                    if (next <= 9)
+                        digits |= 1u << next;
+                }
                 continue;
             }
             buffer[size_t(out++)] = buffer[size_t(in++)];
         }
-        size = out;
+        kept = out;
     }
-    text = QByteArrayView(buffer.data(), size);
+    text = QByteArrayView(buffer.data(), kept);
 }
 
 } // namespace parse

@@ -45,7 +45,7 @@ void ParserPool::setMasterListDecoder(MasterListDecoder *parser)
 void ParserPool::setPlayerMatcher(PlayerMatcher *matcher)
 {
     std::lock_guard lock(m_lock);
-    m_matcher = matcher;
+    m_matcher.store(matcher, std::memory_order_release);
 }
 
 void ParserPool::setIdleTimeout(int milliseconds)

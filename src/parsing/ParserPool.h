@@ -104,7 +104,8 @@ private:
     FilterSource m_filter;
     const ServerFilterCompiler *m_compiler = nullptr;
     MasterListDecoder *m_masters = nullptr;
-    PlayerMatcher *m_matcher = nullptr;
+    // Read for every reply without the lock: only the pointer is shared.
+    std::atomic<PlayerMatcher *> m_matcher{nullptr};
     bool m_stopping = false;
     // The parser used when parsing on the caller's thread; it never starts a thread.
     std::unique_ptr<TThreadParse> m_callerParser;

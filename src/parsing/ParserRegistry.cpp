@@ -63,9 +63,17 @@ const ParserRow *ParserRegistry::find(QByteArrayView type)
     if (type.isEmpty())
         return nullptr;
     const std::string_view wanted(type.data(), size_t(type.size()));
-    for (const ParserRow &row : kRows)
-        if (row.type == wanted)
+    // A run brings the same kind of reply over and over: try the last one
+    // found first (per thread, as parsers run on several).
+    thread_local const ParserRow *lastFound = nullptr;
+    if (lastFound && lastFound->type == wanted)
+        return lastFound;
+    for (const ParserRow &row : kRows) {
+        if (row.type == wanted) {
+            lastFound = &row;
             return &row;
+        }
+    }
     return nullptr;
 }
 

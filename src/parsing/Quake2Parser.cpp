@@ -2,6 +2,7 @@
 #include "parsing/Quake2Parser.h"
 
 #include "parsing/ByteReader.h"
+#include "parsing/Separators.h"
 #include "parsing/Quake3Parser.h"
 
 namespace vantix {
@@ -21,8 +22,9 @@ ServerPtr parseQ2Status(const Tpacket &packet, const ParseContext &context)
     const QByteArrayView info = reader.untilOrRest('\n');
     const QByteArrayView playerText = reader.rest();
 
-    s->rules.reserve(size_t(countOf(info, '\\') / 2 + 1));
-    forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
+    const Separators cuts(info, '\\');
+    s->rules.reserve(size_t(cuts.pairCount()));
+    cuts.forEachPair([&](QByteArrayView rawKey, QByteArrayView rawValue) {
         const AddedRule rule = addRule(*s, rawKey, rawValue);
         const QByteArrayView k = rule.key();
         const QByteArrayView v = rule.value();

@@ -2,6 +2,7 @@
 #include "parsing/Quake3Parser.h"
 
 #include "parsing/ByteReader.h"
+#include "parsing/Separators.h"
 
 namespace vantix {
 
@@ -26,37 +27,136 @@ void applyPunkbuster(Tserverdata &s, QByteArrayView value)
 
 namespace parse {
 
+namespace {
+
+// Position of a byte expected within the first few (the space after a score
+// or a ping), or -1: a plain loop beats a library call at that distance.
+qsizetype findNear(QByteArrayView text, char byte)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == byte)
+            return i;
+    return -1;
+}
+
+} // namespace
+
 void readScorePingNameLines(Tserverdata &server, QByteArrayView lines)
 {
     server.actplayers = 0;
     if (!lines.contains(' '))
         return;
-    server.players.reserve(server.players.size() + size_t(countOf(lines, '\n')) + 1);
-    ByteReader reader(lines);
-    while (!reader.atEnd()) {
-        const QByteArrayView line = reader.untilOrRest('\n');
+    const Separators ends(lines, '\n');
+    server.players.reserve(server.players.size() + size_t(ends.count()) + 1);
+    for (qsizetype i = 0; i <= ends.count(); ++i) {
+        const QByteArrayView line = ends.piece(i);
         if (trimmedView(line).isEmpty())
             continue;
-        ByteReader fields(line);
-        Tplayerdata player = server.newPlayer();
-        bool spaced = false;
-        player.score = number(fields.untilOrRest(' ', &spaced), "player score");
-        const QByteArrayView rest = fields.rest();
-        const qsizetype space = rest.indexOf(' ');
+        // Built in place; a line that fails throws the whole record away.
+        Tplayerdata &player = server.players.emplace_back();
+        assignShort(player.serverip, server.ip.view());
+        player.serverport = server.port;
+        const qsizetype firstSpace = findNear(line, ' ');
+        player.score = number(firstSpace < 0 ? line : line.first(firstSpace), "player score");
+        const QByteArrayView rest = firstSpace < 0 ? QByteArrayView() : line.sliced(firstSpace + 1);
+        const qsizetype space = findNear(rest, ' ');
         if (space >= 0) {
             player.ping = number(rest.first(space), "player ping");
-            player.name = trimmedView(rest.sliced(space + 1));
+            assignShort(player.name, trimmedView(rest.sliced(space + 1)));
         } else {
             // A line with only two fields: its ping is the first character.
             player.ping = number(rest.first(qMin<qsizetype>(1, rest.size())), "player ping");
         }
-        player.id = int(server.players.size()) + 1;
-        server.players.push_back(std::move(player));
+        player.id = int(server.players.size());
         ++server.actplayers;
     }
 }
 
 } // namespace parse
+
+namespace {
+
+// Call of Duty state belongs to one reply only.
+struct StatusState
+{
+    // Reads the reply; upper-cased only where it is used.
+    QByteArrayView gameMode;
+    QByteArray allies;
+    QByteArray axis;
+    bool teamLists = false;
+};
+
+// The keys statusResponse fills the record from, by length first: most rules
+// of a reply are none of them and leave after one compare.
+void applyStatusRule(Tserverdata &s, StatusState &state, QByteArrayView k, QByteArrayView v)
+{
+    using parse::equals;
+    switch (k.size()) {
+    case 4:
+        if (equals(k, "game"))
+            s.modtype = v;
+        break;
+    case 5:
+        if (equals(k, "pswrd"))
+            s.passworded = parse::flag(v);
+        break;
+    case 7:
+        if (equals(k, "mapname")) {
+            s.map = v;
+        } else if (equals(k, "version")) {
+            s.serverver = v;
+            if (v.startsWith("ET "))
+                s.gametype = "ET";
+        }
+        break;
+    case 8:
+        if (equals(k, "hostname")) { // DarkPlaces says "hostname"
+            s.hostname = v;
+        } else if (equals(k, "gamename")) {
+            if (isCallOfDuty(v))
+                s.serverver = v;
+            else
+                s.modtype = v;
+        }
+        break;
+    case 10:
+        if (equals(k, "g_needpass"))
+            s.passworded = parse::flag(v);
+        else if (equals(k, "g_gametype"))
+            state.gameMode = v;
+        break;
+    case 11:
+        if (equals(k, "sv_hostname"))
+            s.hostname = v;
+        break;
+    case 12:
+        if (equals(k, "players_axis")) {
+            state.axis = " " + v.toByteArray() + " ";
+            state.teamLists = true;
+        }
+        break;
+    case 13:
+        if (equals(k, "sv_maxclients"))
+            s.maxplayers = parse::number(v, "sv_maxclients");
+        else if (equals(k, "sv_punkbuster"))
+            applyPunkbuster(s, v);
+        break;
+    case 14:
+        if (equals(k, "players_allies")) {
+            state.allies = " " + v.toByteArray() + " ";
+            state.teamLists = true;
+        }
+        break;
+    case 17:
+        if (equals(k, "sv_privateclients"))
+            s.resplayers = parse::number(v, "sv_privateclients");
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
 
 ServerPtr parseQ3Status(const Tpacket &packet, const ParseContext &context)
 {
@@ -68,66 +168,29 @@ ServerPtr parseQ3Status(const Tpacket &packet, const ParseContext &context)
     const QByteArrayView info = reader.untilOrRest('\n');
     const QByteArrayView playerText = reader.rest();
 
-    // Call of Duty state belongs to this reply only.
-    QByteArray gameMode;
-    QByteArray allies;
-    QByteArray axis;
-    bool teamLists = false;
-
-    s->rules.reserve(size_t(countOf(info, '\\') / 2 + 1));
-    forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
-        const AddedRule rule = addRule(*s, rawKey, rawValue);
-        const QByteArrayView k = rule.key();
-        const QByteArrayView v = rule.value();
-        if (parse::equals(k, "sv_maxclients"))
-            s->maxplayers = number(v, "sv_maxclients");
-        else if (parse::equals(k, "sv_hostname") ||
-                 parse::equals(k, "hostname")) // DarkPlaces says "hostname"
-            s->hostname = v;
-        else if (parse::equals(k, "sv_privateclients"))
-            s->resplayers = number(v, "sv_privateclients");
-        else if (parse::equals(k, "g_needpass") || parse::equals(k, "pswrd"))
-            s->passworded = flag(v);
-        else if (parse::equals(k, "sv_punkbuster"))
-            applyPunkbuster(*s, v);
-        else if (parse::equals(k, "game"))
-            s->modtype = v;
-        else if (parse::equals(k, "gamename")) {
-            if (isCallOfDuty(v))
-                s->serverver = v;
-            else
-                s->modtype = v;
-        } else if (parse::equals(k, "g_gametype"))
-            gameMode = v.toByteArray().toUpper();
-        else if (parse::equals(k, "mapname"))
-            s->map = v;
-        else if (parse::equals(k, "version")) {
-            s->serverver = v;
-            if (v.startsWith("ET "))
-                s->gametype = "ET";
-        } else if (parse::equals(k, "players_allies")) {
-            allies = " " + v.toByteArray() + " ";
-            teamLists = true;
-        } else if (parse::equals(k, "players_axis")) {
-            axis = " " + v.toByteArray() + " ";
-            teamLists = true;
-        }
+    StatusState state;
+    Tserverdata &server = *s;
+    const Separators cuts(info, '\\');
+    server.rules.reserve(size_t(cuts.pairCount()));
+    cuts.forEachPair([&server, &state](QByteArrayView rawKey, QByteArrayView rawValue) {
+        const AddedRule rule = addRule(server, rawKey, rawValue);
+        applyStatusRule(server, state, rule.key(), rule.value());
         return true;
     });
 
-    if (isCallOfDuty(s->serverver.bytes())) {
-        s->modtype = gameMode;
+    if (isCallOfDuty(s->serverver.view())) {
+        s->modtype = state.gameMode.toByteArray().toUpper();
         s->gametype = s->serverver.bytes();
     }
     stripColourDigits(s->hostname);
 
     readScorePingNameLines(*s, playerText);
-    if (teamLists) {
+    if (state.teamLists) {
         for (Tplayerdata &p : s->players) {
             const QByteArray id = " " + QByteArray::number(p.id) + " ";
-            if (allies.contains(id))
+            if (state.allies.contains(id))
                 p.team = "1";
-            else if (axis.contains(id))
+            else if (state.axis.contains(id))
                 p.team = "2";
         }
     }
@@ -145,8 +208,9 @@ ServerPtr parseQ3Info(const Tpacket &packet, const ParseContext &context)
     const QByteArrayView info = reader.untilOrRest('\n', &hasPlayerText);
     const QByteArrayView playerText = reader.rest();
 
-    s->rules.reserve(size_t(countOf(info, '\\') / 2 + 1));
-    forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
+    const Separators cuts(info, '\\');
+    s->rules.reserve(size_t(cuts.pairCount()));
+    cuts.forEachPair([&](QByteArrayView rawKey, QByteArrayView rawValue) {
         const AddedRule rule = addRule(*s, rawKey, rawValue);
         const QByteArrayView k = rule.key();
         const QByteArrayView v = rule.value();

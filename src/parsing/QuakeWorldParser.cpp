@@ -2,6 +2,7 @@
 #include "parsing/QuakeWorldParser.h"
 
 #include "parsing/ByteReader.h"
+#include "parsing/Separators.h"
 
 namespace vantix {
 
@@ -30,8 +31,9 @@ ServerPtr parseQwStatus(const Tpacket &packet, const ParseContext &context)
     ByteReader reader(QByteArrayView(packet.data).sliced(kHeader));
     const QByteArrayView info = reader.untilOrRest('\n');
 
-    s->rules.reserve(size_t(countOf(info, '\\') / 2 + 1));
-    forEachPair(info, "\\", [&](QByteArrayView rawKey, QByteArrayView rawValue) {
+    const Separators cuts(info, '\\');
+    s->rules.reserve(size_t(cuts.pairCount()));
+    cuts.forEachPair([&](QByteArrayView rawKey, QByteArrayView rawValue) {
         const AddedRule rule = addRule(*s, rawKey, rawValue);
         const QByteArrayView k = rule.key();
         const QByteArrayView v = rule.value();

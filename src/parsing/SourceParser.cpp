@@ -32,6 +32,19 @@ void readTail(ByteReader &reader, quint16 appId, Tserverdata &s)
     }
 }
 
+// A byte as decimal text, as QByteArray::number writes it.
+ShortString<3> decimalText(quint8 value)
+{
+    char digits[3];
+    int size = 0;
+    if (value >= 100)
+        digits[size++] = char('0' + value / 100);
+    if (value >= 10)
+        digits[size++] = char('0' + value / 10 % 10);
+    digits[size++] = char('0' + value % 10);
+    return ShortString<3>(QByteArrayView(digits, size));
+}
+
 } // namespace
 
 ServerPtr parseSourceDetails(const Tpacket &packet, const ParseContext &context)
@@ -40,11 +53,11 @@ ServerPtr parseSourceDetails(const Tpacket &packet, const ParseContext &context)
     ServerPtr s = newRecord(packet, context, "Source");
     ByteReader reader(packet.data);
     reader.skip(kHeader);
-    s->serverver = QByteArray::number(reader.u8());
-    s->hostname = reader.cstring().toByteArray();
-    s->map = reader.cstring().toByteArray();
-    s->modtype = reader.cstring().toByteArray().toLower();
-    s->modname = reader.cstring().toByteArray();
+    s->serverver = decimalText(reader.u8()).view();
+    s->hostname = reader.cstring();
+    s->map = reader.cstring();
+    assignLowered(s->modtype, reader.cstring());
+    s->modname = reader.cstring();
     const quint16 appId = reader.u16();
     s->actplayers = reader.u8();
     s->maxplayers = reader.u8();

@@ -125,6 +125,9 @@ void TThreadParse::parseGuarded(IdentifiedPacket packet, const QString &filterNa
 
 void TThreadParse::updateFilter(const QString &name, const QString &script)
 {
+    // Handed its own filter back (the usual case on the caller's thread).
+    if (&name == &m_filterName && &script == &m_filterScript)
+        return;
     if (name == m_filterName && script == m_filterScript)
         return;
     m_filterName = name;
@@ -218,12 +221,7 @@ void TThreadParse::parsePacket(IdentifiedPacket job)
 
 void TThreadParse::checkBuddies(std::vector<Tplayerdata> &players)
 {
-    PlayerMatcher *matcher = nullptr;
-    {
-        std::lock_guard lock(m_owner.m_lock);
-        matcher = m_owner.m_matcher;
-    }
-    if (matcher)
+    if (PlayerMatcher *matcher = m_owner.m_matcher.load(std::memory_order_acquire))
         matcher->checkPlayers(players);
 }
 
@@ -232,12 +230,7 @@ void TThreadParse::postUpdate(const ParserRow &row, PacketSource source, ServerP
     RecordSink &sink = m_owner.m_sink;
 
     if (row.shape == ReplyShape::Server && record->actplayers == 0) {
-        PlayerMatcher *matcher = nullptr;
-        {
-            std::lock_guard lock(m_owner.m_lock);
-            matcher = m_owner.m_matcher;
-        }
-        if (matcher)
+        if (PlayerMatcher *matcher = m_owner.m_matcher.load(std::memory_order_acquire))
             matcher->emptyServer(*record);
     }
 
