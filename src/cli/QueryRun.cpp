@@ -91,6 +91,7 @@ QueryRun::QueryRun(const QueryOptions &options, Settings settings, const GameCat
         TgameUDP1 *engine = m_engine;
         context.country = [engine](const QByteArray &ip) { return engine->geoIp().countryCode(ip); };
     }
+    context.keepRules = details;
     m_pool = std::make_unique<ParserPool>(m_sink, context);
     // This thread only waits for replies: parsing here costs no hand-off.
     m_pool->setParseOnCaller(true);

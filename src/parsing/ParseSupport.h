@@ -26,6 +26,9 @@ struct ParseContext
     // Setting "filter_descent3server": drop the pseudo-player Descent 3
     // servers list first.
     bool filterDescent3Server = true;
+    // False: a Quake 3 status reply's rules fill the record's fields but are
+    // not kept (a caller that shows only the list's columns; ~45 rules a reply).
+    bool keepRules = true;
 };
 
 // Thrown by a reply parser on a malformed reply; the registry turns it into a

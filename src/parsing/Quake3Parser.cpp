@@ -4,6 +4,8 @@
 #include "parsing/ByteReader.h"
 #include "parsing/Separators.h"
 
+#include <array>
+
 namespace vantix {
 
 namespace {
@@ -85,6 +87,15 @@ struct StatusState
     QByteArray axis;
     bool teamLists = false;
 };
+
+// The lengths of the keys below; a longer key is none of them.
+constexpr qsizetype kLongestStatusKey = 17;
+constexpr std::array<bool, kLongestStatusKey + 1> kStatusKeyLengths = [] {
+    std::array<bool, kLongestStatusKey + 1> lengths{};
+    for (const int n : {4, 5, 7, 8, 10, 11, 12, 13, 14, 17})
+        lengths[size_t(n)] = true;
+    return lengths;
+}();
 
 // The keys statusResponse fills the record from, by length first: most rules
 // of a reply are none of them and leave after one compare.
@@ -171,12 +182,26 @@ ServerPtr parseQ3Status(const Tpacket &packet, const ParseContext &context)
     StatusState state;
     Tserverdata &server = *s;
     const Separators cuts(info, '\\');
-    server.rules.reserve(size_t(cuts.pairCount()));
-    cuts.forEachPair([&server, &state](QByteArrayView rawKey, QByteArrayView rawValue) {
-        const AddedRule rule = addRule(server, rawKey, rawValue);
-        applyStatusRule(server, state, rule.key(), rule.value());
-        return true;
-    });
+    if (context.keepRules) {
+        server.rules.reserve(size_t(cuts.pairCount()));
+        cuts.forEachPair([&server, &state](QByteArrayView rawKey, QByteArrayView rawValue) {
+            const AddedRule rule = addRule(server, rawKey, rawValue);
+            applyStatusRule(server, state, rule.key(), rule.value());
+            return true;
+        });
+    } else {
+        // The same keys and values as above, only nothing is stored: a key
+        // of a length no field uses is passed over unread.
+        cuts.forEachPair([&server, &state](QByteArrayView rawKey, QByteArrayView rawValue) {
+            const QByteArrayView k = trimmedView(rawKey);
+            if (k.size() > kLongestStatusKey || !kStatusKeyLengths[size_t(k.size())])
+                return true;
+            char lower[kLongestStatusKey];
+            copyLowered(k.data(), k.size(), lower);
+            applyStatusRule(server, state, QByteArrayView(lower, k.size()), trimmedView(rawValue));
+            return true;
+        });
+    }
 
     if (isCallOfDuty(s->serverver.view())) {
         s->modtype = state.gameMode.toByteArray().toUpper();
