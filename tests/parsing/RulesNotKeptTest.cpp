@@ -24,9 +24,12 @@ TEST(RulesNotKept, StatusRepliesFillTheSameFieldsWithoutKeepingTheirRules)
     lean.keepRules = false;
     for (const char *file : files) {
         SCOPED_TRACE(file);
-        const QByteArray data = test::readData(file);
-        const ParseResult kept = test::parseAs("q3", data);
-        const ParseResult notKept = test::parseAs("q3", data, lean);
+        // One packet for both, so that its arrival time is the same.
+        const Tpacket packet = test::packetOf(test::readData(file));
+        const ParserRow *row = ParserRegistry::find("q3");
+        ASSERT_NE(row, nullptr);
+        const ParseResult kept = ParserRegistry::parse(*row, packet, {});
+        const ParseResult notKept = ParserRegistry::parse(*row, packet, lean);
         ASSERT_TRUE(kept.record && notKept.record) << kept.error.toStdString();
         EXPECT_FALSE(kept.record->rules.empty());
         EXPECT_TRUE(notKept.record->rules.empty());
