@@ -566,8 +566,15 @@ void TgameUDP1::pace()
         const qint64 wait =
             m_config.pacedByCaller ? 0 : m_pacer.delayFor(now, int(m_bufferout.front()->data.size()));
         if (wait > 0) {
-            flush();
-            m_pacerTimer->start(int((wait + 999'999) / 1'000'000));
+            if (!m_departures.empty()) {
+                // Handing them over takes time of its own: look again after.
+                flush();
+                continue;
+            }
+            // A timer sleeps whole milliseconds; at rates above a thousand a
+            // second that would cut the rate down. Shorter waits come back
+            // on the next turn of the event loop.
+            m_pacerTimer->start(wait < 1'000'000 ? 0 : int((wait + 999'999) / 1'000'000));
             return;
         }
         PacketPtr packet = std::move(m_bufferout.front());

@@ -101,6 +101,21 @@ protected:
             queue(t, "\xFF\xFF\xFF\xFFV");
     }
 
+    // Between batches: the replies of the last batch are read before the
+    // next goes out. A slow build (sanitizers) reads far slower than the farm
+    // answers, and a burst beyond the socket's buffer would be lost here,
+    // not by the farm.
+    void letRepliesIn()
+    {
+        QTest::qWait(10);
+        const QDeadlineTimer limit(3000);
+        int seen = -1;
+        while (!limit.hasExpired() && (engine->bufferoutCount() > 0 || records.replies != seen)) {
+            seen = records.replies;
+            QTest::qWait(40); // longer than the farm's longest delay in these tests
+        }
+    }
+
     // Sends to every target still owing something, a batch per tick, then
     // waits until nothing is queued and no reply came for settleMs.
     int round(const std::vector<Target> &targets, bool first, int settleMs)
@@ -111,7 +126,7 @@ protected:
                 continue;
             first ? firstQuery(targets[i]) : retry(targets[i]);
             if (++asked % 200 == 0)
-                QTest::qWait(10); // about 20,000 servers a second
+                letRepliesIn();
         }
         const QDeadlineTimer limit(30000);
         int lastReplies = -1;
