@@ -118,6 +118,11 @@ bool QueryRun::start(QString *error)
         *error = QStringLiteral("the UDP sockets could not be bound");
         return false;
     }
+    // Replies may wait a tick (and a late one) in the socket only when the
+    // socket holds a burst's worth of large ones with room to spare; the
+    // kernel counts some 4 KB a datagram against it.
+    if (m_ownRate)
+        m_burstReadFits = 4 * *m_options.packetRate * kBurstSeconds * 4096 <= m_engine->mainReceiveBuffer();
     return true;
 }
 
@@ -352,6 +357,8 @@ bool QueryRun::allDone() const
 
 void QueryRun::tick()
 {
+    if (m_readAtTicks)
+        m_engine->readMain(); // answers first: no retry for a server that answered
     const qint64 now = m_clock.nsecsElapsed();
     if (m_ownRate) {
         const double seconds = double(now - m_lastRefill) / 1e9;
@@ -459,6 +466,13 @@ void QueryRun::scheduleTick(qint64 now)
         interval = int(std::clamp<qint64>(waitMs, shortTick, kMaxIdleNs / 1'000'000));
     }
     m_idle = interval > shortTick;
+    // While bursts go out, their replies are read at the next tick rather
+    // than one wake-up each; the kernel keeps them, stamped on arrival.
+    const bool readAtTicks = sending && m_burstReadFits && !m_master;
+    if (readAtTicks != m_readAtTicks) {
+        m_readAtTicks = readAtTicks;
+        m_engine->setMainNotifying(!readAtTicks);
+    }
     if (m_ticker.interval() != interval || !m_ticker.isActive())
         m_ticker.start(interval);
 }

@@ -130,6 +130,8 @@ private:
 
     QTimer m_ticker;
     bool m_idle = false; // the ticker waits longer than its short tick
+    bool m_burstReadFits = false; // the main socket can hold a burst's replies
+    bool m_readAtTicks = false;   // its replies are read at each tick
     QElapsedTimer m_clock;
     bool m_ownRate = false;
     double m_tokens = 0;

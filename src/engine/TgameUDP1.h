@@ -53,6 +53,12 @@ public:
     QByteArray primaryAddress() const;
 
     void setConsumer(PacketConsumer *consumer) { m_parser->setConsumer(consumer); }
+    // Off: replies on the main socket wait until readMain() (a caller that
+    // sends in bursts reads once per burst instead of waking for each reply;
+    // the kernel's arrival stamps keep the pings true).
+    void setMainNotifying(bool on) { m_sockets[MainSocket]->setNotifying(on); }
+    void readMain() { readPending(MainSocket); }
+    int mainReceiveBuffer() const { return m_sockets[MainSocket]->receiveBufferSize(); }
     void setParserLoad(const ParserPoolLoad *load) { m_parser->setParserLoad(load); }
     void setCatalog(const GameCatalog *catalog) { m_composer.setCatalog(catalog); }
     Tparser1 &identifier() { return *m_parser; }

@@ -74,6 +74,21 @@ void UdpPort::setReceiveBufferSize(int bytes)
         setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
+int UdpPort::receiveBufferSize() const
+{
+    int bytes = 0;
+    socklen_t length = sizeof bytes;
+    if (m_fd < 0 || getsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bytes, &length) != 0)
+        return 0;
+    return bytes;
+}
+
+void UdpPort::setNotifying(bool on)
+{
+    if (m_notifier)
+        m_notifier->setEnabled(on);
+}
+
 void UdpPort::setDontFragment()
 {
     const int mode = IP_PMTUDISC_DO;

@@ -32,10 +32,16 @@ public:
     int localPort() const;
     QString errorString() const { return m_error; }
     void setReceiveBufferSize(int bytes);
+    // What the kernel granted (it may be less than asked, and counts its
+    // own bookkeeping per datagram in it).
+    int receiveBufferSize() const;
     // Datagrams leave with "don't fragment" set. A query is a few dozen
     // bytes, never near any path's MTU, and the kernel then skips the shared
     // fragment-id generator it otherwise runs for every datagram sent.
     void setDontFragment();
+    // Off: arrivals are not reported; the owner reads when it chooses (the
+    // kernel's arrival stamps keep the pings true meanwhile).
+    void setNotifying(bool on);
 
 signals:
     // Datagrams wait; read them all (the signal repeats while any wait).
