@@ -255,15 +255,13 @@ bool TgameUDP1::prepare(Socket index, const QByteArray &host, int port, const QB
     out->address = address;
     out->ip = *v4;
     out->port = port;
-    out->socket = index;
     return true;
 }
 
-int TgameUDP1::depart(Socket index, std::vector<Departure> &departures)
+void TgameUDP1::depart(Socket index, std::vector<Departure> &departures)
 {
     const qintptr fd = m_sockets[size_t(index)]->descriptor();
     std::array<DatagramBatch::Outgoing, DatagramBatch::kSlots> out;
-    int left = 0;
     size_t next = 0;
     while (next < departures.size()) {
         const size_t count = qMin(departures.size() - next, size_t(DatagramBatch::kSlots));
@@ -287,7 +285,6 @@ int TgameUDP1::depart(Socket index, std::vector<Departure> &departures)
                 notePendingInfo(d.ip, d.port, d.payload);
             m_pingCache.add(d.ip, d.port, sentNs);
         }
-        left += sent;
         next += size_t(sent);
         if (sent == 0) {
             const Departure &d = departures[next];
@@ -300,7 +297,6 @@ int TgameUDP1::depart(Socket index, std::vector<Departure> &departures)
             ++next;
         }
     }
-    return left;
 }
 
 void TgameUDP1::sendOn(Socket index, const QByteArray &host, int port, const QByteArray &data)

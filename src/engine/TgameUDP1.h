@@ -147,14 +147,14 @@ private:
         QByteArray address; // dotted
         quint32 ip = 0;
         int port = 0;
-        Socket socket = MainSocket;
     };
     void sendOn(Socket socket, const QByteArray &host, int port, const QByteArray &data);
     // Resolves, puts on the challenge and logs; false when the host has no
     // address (the error is reported).
     bool prepare(Socket socket, const QByteArray &host, int port, const QByteArray &data, Departure *out);
-    // Sends what prepare() made, in order, on one socket; returns how many left.
-    int depart(Socket socket, std::vector<Departure> &departures);
+    // Sends what prepare() made, in order, on one socket; one that cannot
+    // leave is reported and the rest still go.
+    void depart(Socket socket, std::vector<Departure> &departures);
     void readPending(Socket socket);
     void receive(Socket socket, const DatagramBatch::Received &datagram, qint64 arrivalNs);
     void schedulePacer();
