@@ -4,11 +4,9 @@
 #include "engine/ArmsController.h"
 #include "engine/Ipv4Text.h"
 #include "engine/ReceiveClock.h"
+#include "platform/HostAddresses.h"
 #include "services/DebugLog.h"
 
-#include <QHostAddress>
-#include <QHostInfo>
-#include <QNetworkInterface>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -48,13 +46,9 @@ bool hasHeader(const QByteArray &data, char type)
     return data.size() >= 5 && data.startsWith(QByteArrayView("\xFF\xFF\xFF\xFF", 4)) && data[4] == type;
 }
 
-QList<QHostAddress> localIpv4Addresses()
+QString dottedText(quint32 address)
 {
-    QList<QHostAddress> out;
-    for (const QHostAddress &a : QNetworkInterface::allAddresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            out.append(a);
-    return out;
+    return QString::fromLatin1(Ipv4Text::format(address).view());
 }
 
 } // namespace
@@ -113,18 +107,18 @@ bool TgameUDP1::bindSockets(int adapter, int basePort)
     for (UdpPort *socket : m_sockets)
         socket->close();
 
-    const QList<QHostAddress> local = localIpv4Addresses();
-    QHostAddress bindAddress(QHostAddress::AnyIPv4);
+    const std::vector<quint32> local = HostAddresses::localIpv4();
+    quint32 bindAddress = 0; // any
     if (adapter < 0) {
         // One wildcard binding covers every local address, loopback included.
-        for (int n = 0; n < local.size(); ++n)
+        for (size_t n = 0; n < local.size(); ++n)
             debugLog(LevelNormal, QStringLiteral("VUDP is binding itself to interface %1 with IP : %2")
                                       .arg(n)
-                                      .arg(local[n].toString()));
-    } else if (adapter < local.size()) {
-        bindAddress = local[adapter];
+                                      .arg(dottedText(local[n])));
+    } else if (size_t(adapter) < local.size()) {
+        bindAddress = local[size_t(adapter)];
         debugLog(LevelNormal,
-                 QStringLiteral("VUDP binding to specific interface : %1").arg(bindAddress.toString()));
+                 QStringLiteral("VUDP binding to specific interface : %1").arg(dottedText(bindAddress)));
     } else {
         reportError(
             -3, QStringLiteral("network adapter %1 does not exist - choose another network adapter in setup")
@@ -136,7 +130,7 @@ bool TgameUDP1::bindSockets(int adapter, int basePort)
     for (int i = 0; i < 4; ++i) {
         UdpPort *socket = m_sockets[size_t(i)];
         const quint16 port = basePort > 0 ? quint16(basePort + i) : 0;
-        if (!socket->bind(bindAddress.toIPv4Address(), port)) {
+        if (!socket->bind(bindAddress, port)) {
             reportError(-3, QStringLiteral("UDP port %1: %2 - choose another network adapter in setup")
                                 .arg(port)
                                 .arg(socket->errorString()));
@@ -162,8 +156,8 @@ bool TgameUDP1::bindSockets(int adapter, int basePort)
 QByteArray TgameUDP1::primaryAddress() const
 {
     // Asked for rarely: a lookup at each start cost a short run more.
-    const QList<QHostAddress> local = localIpv4Addresses();
-    return local.isEmpty() ? QByteArray() : local.first().toString().toLatin1();
+    const std::vector<quint32> local = HostAddresses::localIpv4();
+    return local.empty() ? QByteArray() : Ipv4Text::format(local.front()).bytes();
 }
 
 int TgameUDP1::localPort(Socket socket) const
@@ -173,25 +167,18 @@ int TgameUDP1::localPort(Socket socket) const
 
 QByteArray TgameUDP1::resolveHost(const QByteArray &name) const
 {
-    if (Ipv4Text::parse(name))
-        return name;
-    QHostAddress literal;
-    if (literal.setAddress(QString::fromLatin1(name)))
+    if (Ipv4Text::parse(name) || HostAddresses::isAddressLiteral(name))
         return name;
     if (debugMode())
         debugLog(LevelAlert,
                  QStringLiteral("Resolving host - resolving : %1 ...").arg(QString::fromLatin1(name)));
-    const QHostInfo info = QHostInfo::fromName(QString::fromLatin1(name));
-    for (const QHostAddress &a : info.addresses()) {
-        if (a.protocol() != QAbstractSocket::IPv4Protocol)
-            continue;
-        const QByteArray dotted = a.toString().toLatin1();
-        if (debugMode())
-            debugLog(LevelAlert,
-                     QStringLiteral("Resolving host - found %1").arg(QString::fromLatin1(dotted)));
-        return dotted;
-    }
-    return name;
+    const std::optional<quint32> found = HostAddresses::lookupIpv4(name);
+    if (!found)
+        return name;
+    const QByteArray dotted = Ipv4Text::format(*found).bytes();
+    if (debugMode())
+        debugLog(LevelAlert, QStringLiteral("Resolving host - found %1").arg(QString::fromLatin1(dotted)));
+    return dotted;
 }
 
 QByteArray TgameUDP1::applyChallenge(const QByteArray &address, int port, const QByteArray &payload) const
@@ -235,14 +222,12 @@ bool TgameUDP1::prepare(Socket index, const QByteArray &host, int port, const QB
                                   .arg(QString::fromLatin1(shown)));
     }
     if (!v4) {
-        QHostAddress target;
         if (address == "255.255.255.255")
             v4 = RecentPeers::kBroadcast;
         else if (const auto resolved = Ipv4Text::parse(address))
             v4 = resolved;
-        else if (target.setAddress(QString::fromLatin1(address)) &&
-                 target.protocol() == QAbstractSocket::IPv4Protocol)
-            v4 = target.toIPv4Address();
+        else
+            v4 = HostAddresses::parseIpv4(address);
     }
     if (!v4) {
         if (index == MainSocket)
@@ -610,3 +595,5 @@ void TgameUDP1::send_query(const QByteArray &host, int port, bool queued, const 
 }
 
 } // namespace vantix
+
+#include "moc_TgameUDP1.cpp"

@@ -150,3 +150,5 @@ QByteArray Tparser1::identify(Tpacket &packet, qint64 nowMs)
 }
 
 } // namespace vantix
+
+#include "moc_Tparser1.cpp"

@@ -97,3 +97,5 @@ void UdpPort::setDontFragment()
 }
 
 } // namespace vantix
+
+#include "moc_UdpPort.cpp"

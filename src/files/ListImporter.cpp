@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/ListImporter.h"
 
+#include "engine/Ipv4Text.h"
 #include "files/LineReader.h"
 #include "files/ListText.h"
 #include "files/NativeListFormat.h"
+#include "platform/HostAddresses.h"
 #include "services/DebugLog.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -411,12 +411,8 @@ QString ListImporter::formatName(ImportFormat format)
 
 QByteArray ListImporter::resolveHostName(const QByteArray &host)
 {
-    const QHostInfo info = QHostInfo::fromName(QString::fromLatin1(host));
-    for (const QHostAddress &address : info.addresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol)
-            return address.toString().toLatin1();
-    }
-    return {};
+    const std::optional<quint32> address = HostAddresses::lookupIpv4(host);
+    return address ? Ipv4Text::format(*address).bytes() : QByteArray();
 }
 
 QString ListImporter::problemText(const QString &path, const ImportResult &result)

@@ -171,3 +171,5 @@ void GameLauncher::finishBack()
 }
 
 } // namespace vantix
+
+#include "moc_GameLauncher.cpp"

@@ -365,3 +365,5 @@ void JoinSession::setNotify(bool on)
 }
 
 } // namespace vantix
+
+#include "moc_JoinSession.cpp"

@@ -92,3 +92,5 @@ void ProgramRunner::onFinished(int exitCode)
 }
 
 } // namespace vantix
+
+#include "moc_ProgramRunner.cpp"

@@ -402,3 +402,5 @@ void MasterListQuery::finish(Outcome outcome)
 }
 
 } // namespace vantix
+
+#include "moc_MasterListQuery.cpp"

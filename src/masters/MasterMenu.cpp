@@ -83,3 +83,5 @@ MasterMenu::ImportResult MasterMenu::import_menu(const QString &path, bool downl
 }
 
 } // namespace vantix
+
+#include "moc_MasterMenu.cpp"

@@ -406,3 +406,5 @@ void MenuCommandRunner::onGameSpyFinished(Ttcp *tcp, const Ttcp::Result &result,
 }
 
 } // namespace vantix
+
+#include "moc_MenuCommandRunner.cpp"

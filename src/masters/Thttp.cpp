@@ -331,3 +331,5 @@ void Thttp::abortAll()
 }
 
 } // namespace vantix
+
+#include "moc_Thttp.cpp"

@@ -319,3 +319,5 @@ void Tmaintenance::updatesArrived(const Thttpmessage &m)
 }
 
 } // namespace vantix
+
+#include "moc_Tmaintenance.cpp"

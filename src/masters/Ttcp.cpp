@@ -395,3 +395,5 @@ void Ttcp::reportHidden()
 }
 
 } // namespace vantix
+
+#include "moc_Ttcp.cpp"

@@ -89,3 +89,5 @@ void SingleInstanceGuard::onNewConnection()
 }
 
 } // namespace vantix
+
+#include "moc_SingleInstanceGuard.cpp"

@@ -67,3 +67,5 @@ void TerminationSignals::onReadable()
 }
 
 } // namespace vantix
+
+#include "moc_TerminationSignals.cpp"

@@ -20,3 +20,5 @@ AppMessages &AppMessages::instance()
 }
 
 } // namespace vantix
+
+#include "moc_AppMessages.cpp"

@@ -20,3 +20,5 @@ void DebugLog::reportError(int code, const QString &context)
 }
 
 } // namespace vantix
+
+#include "moc_DebugLog.cpp"

@@ -92,3 +92,5 @@ void DebugLogFile::writeLine(int level, const QString &text)
 }
 
 } // namespace vantix
+
+#include "moc_DebugLogFile.cpp"

@@ -48,3 +48,5 @@ bool ErrorReporter::report(int code, const Tpacket *context)
 }
 
 } // namespace vantix
+
+#include "moc_ErrorReporter.cpp"
