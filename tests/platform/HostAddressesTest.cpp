@@ -29,29 +29,23 @@ TEST(HostAddresses, Ipv4LiteralsAsQtReadsThem)
         std::optional<quint32> expected;
     };
     const Case cases[] = {
-        {"192.168.1.20", 0xC0A80114u},
-        {"127.1", 0x7F000001u},         // fewer parts: the last fills the rest
-        {"10.1.2", 0x0A010002u},
-        {"0x7f.0.0.1", 0x7F000001u},    // hex part
-        {"0300.0250.1.1", 0xC0A80101u}, // octal parts
-        {"4294967295", 0xFFFFFFFFu},    // one number
-        {"255.255.255.255", 0xFFFFFFFFu},
-        {"256.1.1.1", std::nullopt},
-        {"1.2.3.4.5", std::nullopt},
-        {" 1.2.3.4\t", 0x01020304u},
+        {"192.168.1.20", 0xC0A80114u},    {"127.1", 0x7F000001u},      // fewer parts: the last fills the rest
+        {"10.1.2", 0x0A010002u},          {"0x7f.0.0.1", 0x7F000001u}, // hex part
+        {"0300.0250.1.1", 0xC0A80101u},                                // octal parts
+        {"4294967295", 0xFFFFFFFFu},                                   // one number
+        {"255.255.255.255", 0xFFFFFFFFu}, {"256.1.1.1", std::nullopt},
+        {"1.2.3.4.5", std::nullopt},      {" 1.2.3.4\t", 0x01020304u},
         {"1.2.3.4 junk", std::nullopt}, // inet_aton would take this
-        {"1.2 .3.4", std::nullopt},
-        {"", std::nullopt},
-        {"host.example", std::nullopt},
-        {"::1", std::nullopt},
+        {"1.2 .3.4", std::nullopt},       {"", std::nullopt},
+        {"host.example", std::nullopt},   {"::1", std::nullopt},
         {"1.2.3.", std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(HostAddresses::parseIpv4(c.text), c.expected);
         QHostAddress qt;
-        const bool qtTakes = qt.setAddress(QString::fromLatin1(c.text)) &&
-                             qt.protocol() == QAbstractSocket::IPv4Protocol;
+        const bool qtTakes =
+            qt.setAddress(QString::fromLatin1(c.text)) && qt.protocol() == QAbstractSocket::IPv4Protocol;
         EXPECT_EQ(qtTakes, c.expected.has_value());
         if (qtTakes && c.expected) {
             EXPECT_EQ(qt.toIPv4Address(), *c.expected);
