@@ -3,16 +3,16 @@
 
 namespace vantix {
 
-bool ChallengeStore::store(const QByteArray &ip, int port, const QByteArray &challenge, qint64 nowMs)
+bool ChallengeStore::store(quint32 ip, int port, QByteArrayView challenge, qint64 nowMs)
 {
     QMutexLocker lock(&m_mutex);
-    Peer peer{ip, port};
+    const Peer peer = peerOf(ip, port);
     if (const auto found = m_index.find(peer); found != m_index.end()) {
         // Known server: its entry moves to the front as it is, nothing rebuilt.
         m_entries.splice(m_entries.begin(), m_entries, found->second);
     } else {
-        m_entries.push_front({peer, challenge, nowMs, nowMs, 0});
-        m_index.emplace(std::move(peer), m_entries.begin());
+        m_entries.push_front({peer, challenge.toByteArray(), nowMs, nowMs, 0});
+        m_index.emplace(peer, m_entries.begin());
     }
     Entry &entry = m_entries.front();
     bool answer = true;
@@ -26,7 +26,8 @@ bool ChallengeStore::store(const QByteArray &ip, int port, const QByteArray &cha
         answer = false;
     if (answer)
         ++entry.rounds;
-    entry.challenge = challenge;
+    if (entry.challenge != challenge)
+        entry.challenge = challenge.toByteArray();
     entry.storedMs = nowMs;
     while (m_entries.size() > size_t(kCapacity)) {
         m_index.erase(m_entries.back().peer);
@@ -35,10 +36,10 @@ bool ChallengeStore::store(const QByteArray &ip, int port, const QByteArray &cha
     return answer;
 }
 
-std::optional<QByteArray> ChallengeStore::find(const QByteArray &ip, int port) const
+std::optional<QByteArray> ChallengeStore::find(quint32 ip, int port) const
 {
     QMutexLocker lock(&m_mutex);
-    const auto found = m_index.find(Peer{ip, port});
+    const auto found = m_index.find(peerOf(ip, port));
     if (found == m_index.end())
         return std::nullopt;
     return found->second->challenge;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHashFunctions>
+#include <QByteArrayView>
 #include <QMutex>
 #include <list>
 #include <optional>
@@ -24,27 +24,20 @@ public:
     static constexpr qint64 kRoundWindowMs = 10000;
     static constexpr int kMaxRounds = 6;
 
+    // Servers by their IPv4 address (host byte order) and port.
     // Stores the challenge; true when the challenged queries should be sent.
-    bool store(const QByteArray &ip, int port, const QByteArray &challenge, qint64 nowMs);
-    std::optional<QByteArray> find(const QByteArray &ip, int port) const;
+    bool store(quint32 ip, int port, QByteArrayView challenge, qint64 nowMs);
+    std::optional<QByteArray> find(quint32 ip, int port) const;
     int count() const;
 
 private:
-    // Every challenge reply looks its server up: a key of the address and port
-    // as they are, not a string built from them.
-    struct Peer
-    {
-        QByteArray ip;
-        int port = 0;
-        bool operator==(const Peer &other) const { return port == other.port && ip == other.ip; }
-    };
-    struct PeerHash
-    {
-        size_t operator()(const Peer &peer) const noexcept { return qHash(peer.ip, size_t(peer.port)); }
-    };
+    // Every challenge reply looks its server up: a number, not a text to
+    // hash (hashing the address text was a tenth of a Source run's work).
+    using Peer = quint64;
+    static Peer peerOf(quint32 ip, int port) { return Peer(ip) << 16 | quint16(port); }
     struct Entry
     {
-        Peer peer;
+        Peer peer = 0;
         QByteArray challenge;
         qint64 storedMs = 0;
         qint64 roundStartMs = 0;
@@ -53,7 +46,7 @@ private:
 
     mutable QMutex m_mutex;
     std::list<Entry> m_entries; // newest first
-    std::unordered_map<Peer, std::list<Entry>::iterator, PeerHash> m_index;
+    std::unordered_map<Peer, std::list<Entry>::iterator> m_index;
 };
 
 } // namespace vantix

@@ -185,7 +185,8 @@ QByteArray TgameUDP1::applyChallenge(const QByteArray &address, int port, const 
 {
     if (payload.size() != 5 || !payload.startsWith(kFF4) || (payload[4] != 'U' && payload[4] != 'V'))
         return payload;
-    if (const auto challenge = m_challenges.find(address, port))
+    const std::optional<quint32> ip = Ipv4Text::parse(address);
+    if (const auto challenge = ip ? m_challenges.find(*ip, port) : std::nullopt)
         return payload + *challenge;
     return kFF4 + 'W';
 }
@@ -388,7 +389,8 @@ QDateTime TgameUDP1::arrivalTime(qint64 nowNs)
 
 void TgameUDP1::storeSourceChallenge(const Tpacket &packet)
 {
-    m_challenges.store(packet.ip.bytes(), packet.port, packet.data.mid(5, 4), m_clock.elapsed());
+    if (const auto ip = Ipv4Text::parse(packet.ip.view()); ip && packet.data.size() >= 9)
+        m_challenges.store(*ip, packet.port, QByteArrayView(packet.data).sliced(5, 4), m_clock.elapsed());
 }
 
 bool TgameUDP1::isChallengeReply(const QByteArray &data)
@@ -401,8 +403,10 @@ bool TgameUDP1::challengeReplyCheck(const Tpacket &packet, bool queued)
     if (!isChallengeReply(packet.data))
         return false;
     const QByteArray ip = packet.ip.bytes();
-    const QByteArray challenge = packet.data.mid(5, 4);
-    const bool answer = m_challenges.store(ip, packet.port, challenge, m_clock.elapsed());
+    const QByteArrayView challenge = QByteArrayView(packet.data).sliced(5, 4);
+    // Received datagrams always carry a dotted address.
+    const quint32 number = Ipv4Text::parse(packet.ip.view()).value_or(0);
+    const bool answer = m_challenges.store(number, packet.port, challenge, m_clock.elapsed());
     if (m_parser->showUdpIn())
         debugLog(LevelUdpIn, QStringLiteral("UDP in from %1:%2 type [SQ_CHALLENGEREPLY] %3")
                                  .arg(QString::fromLatin1(ip))
@@ -418,7 +422,7 @@ bool TgameUDP1::challengeReplyCheck(const Tpacket &packet, bool queued)
     const auto pending = m_pendingInfo.find(peerKey(packet.ip, packet.port));
     if (pending != m_pendingInfo.end() && m_clock.elapsed() - pending.value() <= kPendingInfoMs) {
         m_pendingInfo.erase(pending);
-        const QByteArray retry = kInfoQuery + '\0' + challenge;
+        const QByteArray retry = kInfoQuery + '\0' + challenge.toByteArray();
         if (queued) {
             auto p = std::make_unique<Tpacket>();
             p->data = retry;

@@ -146,17 +146,20 @@ TEST(PingCache, AnswersLikeAPlainNewestFirstSearch)
     }
 }
 
+// 10.0.0.1
+constexpr quint32 kServer = 0x0A000001;
+
 TEST(ChallengeStore, NewestChallengeWinsAndRepeatsAreAnsweredOnce)
 {
     ChallengeStore store;
-    EXPECT_FALSE(store.find("10.0.0.1", 27015).has_value());
-    EXPECT_TRUE(store.store("10.0.0.1", 27015, "\x01\x02\x03\x04", 0));
+    EXPECT_FALSE(store.find(kServer, 27015).has_value());
+    EXPECT_TRUE(store.store(kServer, 27015, "\x01\x02\x03\x04", 0));
     // The same challenge again (our "W" and our "U" both answered): once.
-    EXPECT_FALSE(store.store("10.0.0.1", 27015, "\x01\x02\x03\x04", 100));
-    EXPECT_TRUE(store.store("10.0.0.1", 27015, "\x05\x06\x07\x08", 200));
-    EXPECT_EQ(store.find("10.0.0.1", 27015), QByteArray("\x05\x06\x07\x08"));
+    EXPECT_FALSE(store.store(kServer, 27015, "\x01\x02\x03\x04", 100));
+    EXPECT_TRUE(store.store(kServer, 27015, "\x05\x06\x07\x08", 200));
+    EXPECT_EQ(store.find(kServer, 27015), QByteArray("\x05\x06\x07\x08"));
     // A refresh a while later is answered again.
-    EXPECT_TRUE(store.store("10.0.0.1", 27015, "\x05\x06\x07\x08", 200 + ChallengeStore::kRepeatWindowMs));
+    EXPECT_TRUE(store.store(kServer, 27015, "\x05\x06\x07\x08", 200 + ChallengeStore::kRepeatWindowMs));
     EXPECT_EQ(store.count(), 1);
 }
 
@@ -165,19 +168,19 @@ TEST(ChallengeStore, AServerChangingItsChallengeIsNotFollowedForever)
     ChallengeStore store;
     int answered = 0;
     for (int i = 0; i < 50; ++i)
-        answered += store.store("10.0.0.1", 27015, QByteArray::number(1000 + i), i);
+        answered += store.store(kServer, 27015, QByteArray::number(1000 + i), i);
     EXPECT_EQ(answered, ChallengeStore::kMaxRounds);
-    EXPECT_TRUE(store.store("10.0.0.1", 27015, "new!", ChallengeStore::kRoundWindowMs + 100));
+    EXPECT_TRUE(store.store(kServer, 27015, "new!", ChallengeStore::kRoundWindowMs + 100));
 }
 
 TEST(ChallengeStore, IsBounded)
 {
     ChallengeStore store;
     for (int i = 0; i < ChallengeStore::kCapacity + 100; ++i)
-        store.store("10.0.0.1", i, "abcd", 0);
+        store.store(kServer, i, "abcd", 0);
     EXPECT_EQ(store.count(), ChallengeStore::kCapacity);
-    EXPECT_FALSE(store.find("10.0.0.1", 0).has_value());
-    EXPECT_TRUE(store.find("10.0.0.1", ChallengeStore::kCapacity + 99).has_value());
+    EXPECT_FALSE(store.find(kServer, 0).has_value());
+    EXPECT_TRUE(store.find(kServer, ChallengeStore::kCapacity + 99).has_value());
 }
 
 namespace {
