@@ -5,12 +5,20 @@
 # env:   BUILD_DIR     the build folder (default: build in the repository)
 #        FARM          the simulated-server farm (default: $BUILD_DIR/bench/vantix-farm)
 #        VANTIX_QUERY  the vantix4-query binary (default: $BUILD_DIR/vantix4-query)
+#        MEASURE       the measuring launcher (default: $BUILD_DIR/bench/vantix-measure)
 #        RATE          --rate given to vantix4-query (default 10000)
+#        REPEAT_SMALL  runs of each tool for the rows of 1,000 servers, alternating; the
+#                      run with the median CPU per reply is shown (default 5: a single
+#                      run of either tool swings by a third on a shared machine)
 #        BENCH_GROUPS  which runs (default "q3 a2s master"; "big" adds 100,000 Quake 3 servers)
 #        Q3_PORT, SQ_PORT, MASTER_PORT  farm ports (default 27960, 27015, 27950); they must be free
 #        KEEP=1        keep the work folder (outputs, time -v reports, farm logs)
-# needs: qstat (quakestat), GNU time (/usr/bin/time), taskset. Loopback only; the farm
-#        runs on CPU 0 and the tools on CPU 1; every farm is stopped by its PID.
+# needs: qstat (quakestat), taskset. Loopback only; the farm runs on CPU 0 and the
+#        tools on CPU 1; every farm is stopped by its PID.
+# Each tool's CPU time is its own (user + system from exec to exit, as the kernel
+# counts it for that process), not its launcher's: a shell's time keyword around
+# GNU time and taskset added about 4 ms a run, which at 1,000 servers is a third of
+# our figure and a tenth of qstat's.
 # A server counts as answered only when the printed host name is the farm's name for
 # that very address ("farm <ip>:<port> p<K>").
 set -euo pipefail
@@ -18,14 +26,16 @@ REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$REPO/build}"
 FARM="${FARM:-$BUILD_DIR/bench/vantix-farm}"
 QUERY="${VANTIX_QUERY:-$BUILD_DIR/vantix4-query}"
+MEASURE="${MEASURE:-$BUILD_DIR/bench/vantix-measure}"
 RATE="${RATE:-10000}"
+REPEAT_SMALL="${REPEAT_SMALL:-5}"
 Q3_PORT="${Q3_PORT:-27960}"
 SQ_PORT="${SQ_PORT:-27015}"
 MASTER_PORT="${MASTER_PORT:-27950}"
 for tool in quakestat taskset; do
   command -v "$tool" >/dev/null || { echo "$tool not installed: benchmark skipped" >&2; exit 0; }
 done
-[ -x /usr/bin/time ] || { echo "GNU time (/usr/bin/time) not installed: benchmark skipped" >&2; exit 0; }
+[ -x "$MEASURE" ] || { echo "$MEASURE not built (target vantix-measure): benchmark skipped" >&2; exit 0; }
 [ -x "$FARM" ] || { echo "$FARM not built (target vantix-farm): benchmark skipped" >&2; exit 0; }
 [ -x "$QUERY" ] || { echo "$QUERY not built: benchmark skipped" >&2; exit 0; }
 
@@ -54,16 +64,15 @@ stop_farm() {
 
 # Figures of the last run: WALL CPU RSS_MB ANSWERED
 measure() { # servers answered
-  local t="$WORK/time.txt"
-  WALL=$(awk -F': ' '/Elapsed \(wall/ {n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s}' "$t")
-  CPU=$(awk '{printf "%.3f", $1 + $2}' "$WORK/cpu.txt")
-  RSS=$(awk -F': ' '/Maximum resident/ {printf "%.1f", $2 / 1024}' "$t")
+  read -r WALL CPU RSS <"$WORK/measure.txt"
+  CPU=$(awk -v c="$CPU" 'BEGIN {printf "%.4f", c}')
+  RSS=$(awk -v r="$RSS" 'BEGIN {printf "%.1f", r / 1024}')
   ANSWERED=$2
   SERVERS=$1
 }
 row() { # label
   awk -v l="$1" -v s="$SERVERS" -v a="$ANSWERED" -v w="$WALL" -v c="$CPU" -v r="$RSS" \
-    'BEGIN { printf "| %s | %d | %.2f | %.3f | %s | %s | %d (%.2f %%) |\n", l, s, w, c,
+    'BEGIN { printf "| %s | %d | %.2f | %.4f | %s | %s | %d (%.2f %%) |\n", l, s, w, c,
              a ? sprintf("%.1f", c * 1e6 / a) : "-", r, a, 100 * a / s }'
 }
 ratio() { # label: vantix figures over qstat's
@@ -77,27 +86,43 @@ ratio() { # label: vantix figures over qstat's
 qstat_answered() { awk -F, 'index($3, "farm " $2 " ") == 1 {n++} END {print n + 0}' "$WORK/out.txt"; }
 vantix_answered() { awk -F, 'NR > 1 && index($7, "farm " $1 " ") == 1 {n++} END {print n + 0}' "$WORK/out.txt"; }
 
-# One tool on CPU 1 under GNU time (wall, peak RSS); the shell's own timing of
-# it gives the CPU time to the millisecond (GNU time counts in 10 ms steps).
+# One tool on CPU 1: its wall time, its own CPU time and its peak RSS.
 timed() { # command...
-  local TIMEFORMAT='%3U %3S'
-  { time /usr/bin/time -v -o "$WORK/time.txt" taskset -c 1 "$@" >"$WORK/out.txt" 2>"$WORK/err.txt" || true; } \
-    2>"$WORK/cpu.txt"
+  rm -f "$WORK/measure.txt"
+  "$MEASURE" --cpu 1 --out "$WORK/measure.txt" -- "$@" >"$WORK/out.txt" 2>"$WORK/err.txt" || true
+  [ -s "$WORK/measure.txt" ] || { echo "could not run $1:" >&2; cat "$WORK/err.txt" >&2; exit 1; }
 }
 
 QFAST=(-maxsim 1000 -sendinterval 0 -retry 3 -interval 0.2 -timeout 600)
+# The run of a tool, out of those in FILE ("WALL CPU RSS ANSWERED" lines), with the
+# median CPU per reply; a run nobody answered counts as the worst.
+median_run() { # file
+  read -r WALL CPU RSS ANSWERED < <(awk '{print ($4 > 0 ? $2 / $4 : 1e9), $0}' "$1" | sort -g |
+    awk '{line[NR] = $0} END {print line[int((NR + 1) / 2)]}' | cut -d' ' -f2-)
+}
+
 pair() { # label servers qstat-type vantix-game -- farm options
-  local label=$1 servers=$2 qtype=$3 game=$4; shift 5
-  start_farm "$@"
-  timed quakestat -raw , -nh -default "$qtype" "${QFAST[@]}" -f "$WORK/list.txt"
-  stop_farm
-  measure "$servers" "$(qstat_answered)"
+  local label=$1 servers=$2 qtype=$3 game=$4 runs=1 i; shift 5
+  [ "$servers" -le 1000 ] && runs=$REPEAT_SMALL
+  : >"$WORK/qstat.runs"
+  : >"$WORK/vantix.runs"
+  for ((i = 0; i < runs; i++)); do
+    start_farm "$@"
+    timed quakestat -raw , -nh -default "$qtype" "${QFAST[@]}" -f "$WORK/list.txt"
+    stop_farm
+    measure "$servers" "$(qstat_answered)"
+    echo "$WALL $CPU $RSS $ANSWERED" >>"$WORK/qstat.runs"
+    start_farm "$@"
+    timed "$QUERY" --quiet --csv --game "$game" --rate "$RATE" --file "$WORK/list.txt"
+    stop_farm
+    measure "$servers" "$(vantix_answered)"
+    echo "$WALL $CPU $RSS $ANSWERED" >>"$WORK/vantix.runs"
+  done
+  [ "$runs" -gt 1 ] && label="$label (median of $runs runs)"
+  median_run "$WORK/qstat.runs"
   row "qstat fast: $label"
   QWALL=$WALL QCPU=$CPU QRSS=$RSS QANS=$ANSWERED
-  start_farm "$@"
-  timed "$QUERY" --quiet --csv --game "$game" --rate "$RATE" --file "$WORK/list.txt"
-  stop_farm
-  measure "$servers" "$(vantix_answered)"
+  median_run "$WORK/vantix.runs"
   row "vantix4-query --rate $RATE: $label"
   ratio "$label"
 }
