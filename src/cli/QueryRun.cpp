@@ -92,6 +92,7 @@ QueryRun::QueryRun(const QueryOptions &options, Settings settings, const GameCat
         context.country = [engine](const QByteArray &ip) { return engine->geoIp().countryCode(ip); };
     }
     context.keepRules = details;
+    context.keepPlayers = details;
     m_pool = std::make_unique<ParserPool>(m_sink, context);
     // This thread only waits for replies: parsing here costs no hand-off.
     m_pool->setParseOnCaller(true);

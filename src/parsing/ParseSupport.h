@@ -29,6 +29,9 @@ struct ParseContext
     // False: a Quake 3 status reply's rules fill the record's fields but are
     // not kept (a caller that shows only the list's columns; ~45 rules a reply).
     bool keepRules = true;
+    // False: Quake 3 and Quake 2 player lines are checked and counted into
+    // actplayers, but no player is stored (the same callers).
+    bool keepPlayers = true;
 };
 
 // Thrown by a reply parser on a malformed reply; the registry turns it into a

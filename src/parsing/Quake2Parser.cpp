@@ -44,7 +44,7 @@ ServerPtr parseQ2Status(const Tpacket &packet, const ParseContext &context)
             s->passworded = flag(v);
         return true;
     });
-    readScorePingNameLines(*s, playerText);
+    readScorePingNameLines(*s, playerText, context.keepPlayers);
     return s;
 }
 

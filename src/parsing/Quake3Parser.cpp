@@ -43,12 +43,29 @@ qsizetype findNear(QByteArrayView text, char byte)
 
 } // namespace
 
-void readScorePingNameLines(Tserverdata &server, QByteArrayView lines)
+void readScorePingNameLines(Tserverdata &server, QByteArrayView lines, bool keep)
 {
     server.actplayers = 0;
     if (!lines.contains(' '))
         return;
     const Separators ends(lines, '\n');
+    if (!keep) {
+        for (qsizetype i = 0; i <= ends.count(); ++i) {
+            const QByteArrayView line = ends.piece(i);
+            if (trimmedView(line).isEmpty())
+                continue;
+            // The same checks as below: a line that would throw the record
+            // away still does.
+            const qsizetype firstSpace = findNear(line, ' ');
+            number(firstSpace < 0 ? line : line.first(firstSpace), "player score");
+            const QByteArrayView rest = firstSpace < 0 ? QByteArrayView() : line.sliced(firstSpace + 1);
+            const qsizetype space = findNear(rest, ' ');
+            number(space >= 0 ? rest.first(space) : rest.first(qMin<qsizetype>(1, rest.size())),
+                   "player ping");
+            ++server.actplayers;
+        }
+        return;
+    }
     server.players.reserve(server.players.size() + size_t(ends.count()) + 1);
     for (qsizetype i = 0; i <= ends.count(); ++i) {
         const QByteArrayView line = ends.piece(i);
@@ -209,7 +226,7 @@ ServerPtr parseQ3Status(const Tpacket &packet, const ParseContext &context)
     }
     stripColourDigits(s->hostname);
 
-    readScorePingNameLines(*s, playerText);
+    readScorePingNameLines(*s, playerText, context.keepPlayers);
     if (state.teamLists) {
         for (Tplayerdata &p : s->players) {
             const QByteArray id = " " + QByteArray::number(p.id) + " ";

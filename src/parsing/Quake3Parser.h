@@ -13,7 +13,9 @@ ServerPtr parseQ3Info(const Tpacket &packet, const ParseContext &context);
 namespace parse {
 // Player lines `score ping "name"` shared with Quake 2: one player per
 // non-empty line, ids 1-based, actplayers counts them. Teams stay empty.
-void readScorePingNameLines(Tserverdata &server, QByteArrayView lines);
+// Without keep the lines are checked and counted the same, but no player is
+// stored.
+void readScorePingNameLines(Tserverdata &server, QByteArrayView lines, bool keep = true);
 } // namespace parse
 
 } // namespace vantix

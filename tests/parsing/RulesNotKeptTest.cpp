@@ -7,36 +7,100 @@
 
 using namespace vantix;
 
-// A caller that shows only the list's columns has the status reply's rules
-// read but not kept; every field they fill must come out as when they are kept.
-TEST(RulesNotKept, StatusRepliesFillTheSameFieldsWithoutKeepingTheirRules)
+namespace {
+
+struct Fixture
 {
-    const char *files[] = {
-        "reference/quake3-getstatus-1.bin",  "reference/cod-getstatus-1.bin",
-        "reference/cod-getstatus-2.bin",     "reference/cod-getstatus-coduo-1.bin",
-        "reference/cod-getstatus-coduo-2.bin", "reference/warsow-getstatus-1.bin",
-        "captures/oa-getstatus.bin",         "captures/oa-empty-getstatus.bin",
-        "captures/nexuiz-getstatus.bin",     "captures/nexuiz-empty-getstatus.bin",
-        "captures/q3p68-getstatus.bin",      "captures/live-ioq3-getstatus.bin",
-        "captures/live-darkplaces-getstatus.bin",
-    };
+    const char *parser;
+    const char *file;
+};
+
+const Fixture kStatusReplies[] = {
+    {"q3", "reference/quake3-getstatus-1.bin"},
+    {"q3", "reference/cod-getstatus-1.bin"},
+    {"q3", "reference/cod-getstatus-2.bin"},
+    {"q3", "reference/cod-getstatus-coduo-1.bin"},
+    {"q3", "reference/cod-getstatus-coduo-2.bin"},
+    {"q3", "reference/warsow-getstatus-1.bin"},
+    {"q3", "captures/oa-getstatus.bin"},
+    {"q3", "captures/oa-empty-getstatus.bin"},
+    {"q3", "captures/nexuiz-getstatus.bin"},
+    {"q3", "captures/nexuiz-empty-getstatus.bin"},
+    {"q3", "captures/q3p68-getstatus.bin"},
+    {"q3", "captures/live-ioq3-getstatus.bin"},
+    {"q3", "captures/live-darkplaces-getstatus.bin"},
+    {"q2", "reference/quake2-status-1.bin"},
+    {"q2", "reference/quake2-status-2.bin"},
+    {"q2", "reference/quake2-status-3.bin"},
+    {"q2", "reference/quake2-status-kingpin-1.bin"},
+};
+
+} // namespace
+
+// A caller that shows only the list's columns has the status reply's rules
+// and players read but not kept; every field they fill must come out as when
+// they are kept.
+TEST(RulesNotKept, StatusRepliesFillTheSameFieldsWithoutKeepingRulesOrPlayers)
+{
     ParseContext lean;
     lean.keepRules = false;
-    for (const char *file : files) {
-        SCOPED_TRACE(file);
+    lean.keepPlayers = false;
+    for (const Fixture &f : kStatusReplies) {
+        SCOPED_TRACE(f.file);
         // One packet for both, so that its arrival time is the same.
-        const Tpacket packet = test::packetOf(test::readData(file));
-        const ParserRow *row = ParserRegistry::find("q3");
+        const Tpacket packet = test::packetOf(test::readData(f.file));
+        const ParserRow *row = ParserRegistry::find(f.parser);
         ASSERT_NE(row, nullptr);
         const ParseResult kept = ParserRegistry::parse(*row, packet, {});
         const ParseResult notKept = ParserRegistry::parse(*row, packet, lean);
         ASSERT_TRUE(kept.record && notKept.record) << kept.error.toStdString();
         EXPECT_FALSE(kept.record->rules.empty());
-        EXPECT_TRUE(notKept.record->rules.empty());
+        EXPECT_TRUE(notKept.record->players.empty());
+        if (f.parser == std::string_view("q3")) {
+            EXPECT_TRUE(notKept.record->rules.empty());
+        }
         QJsonObject expected = ServerJson::toJson(*kept.record);
         QJsonObject actual = ServerJson::toJson(*notKept.record);
-        expected.remove(QStringLiteral("rules"));
-        actual.remove(QStringLiteral("rules"));
-        EXPECT_EQ(QJsonDocument(actual).toJson().toStdString(), QJsonDocument(expected).toJson().toStdString());
+        for (const QString &dropped : {QStringLiteral("rules"), QStringLiteral("players")}) {
+            expected.remove(dropped);
+            actual.remove(dropped);
+        }
+        EXPECT_EQ(QJsonDocument(actual).toJson().toStdString(),
+                  QJsonDocument(expected).toJson().toStdString());
+    }
+}
+
+// A player line that makes the reply malformed does so whether or not the
+// players are kept.
+TEST(RulesNotKept, ABadPlayerLineRejectsTheReplyEitherWay)
+{
+    ParseContext lean;
+    lean.keepRules = false;
+    lean.keepPlayers = false;
+    const QByteArray head =
+        QByteArrayLiteral("\xFF\xFF\xFF\xFFstatusResponse\n\\sv_hostname\\x\\mapname\\q3dm1\n");
+    const struct
+    {
+        const char *players;
+        bool good;
+    } cases[] = {
+        {"5 40 \"a\"\n0 0 \"b\"\n", true},
+        {"5 40 \"a\"\n\n   \n7 9 \"c\"\n", true},
+        {"x 40 \"a\"\n", false},
+        {"5 y \"a\"\n", false},
+        {"5 4\n", true}, // two fields: the ping is the first character
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.players);
+        const Tpacket packet = test::packetOf(head + c.players);
+        const ParserRow *row = ParserRegistry::find("q3");
+        const ParseResult kept = ParserRegistry::parse(*row, packet, {});
+        const ParseResult notKept = ParserRegistry::parse(*row, packet, lean);
+        EXPECT_EQ(kept.record != nullptr, c.good);
+        EXPECT_EQ(notKept.record != nullptr, c.good);
+        if (kept.record && notKept.record) {
+            EXPECT_EQ(notKept.record->actplayers, kept.record->actplayers);
+            EXPECT_EQ(size_t(kept.record->actplayers), kept.record->players.size());
+        }
     }
 }
