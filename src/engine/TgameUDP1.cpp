@@ -31,14 +31,6 @@ quint64 peerKey(quint32 ip, int port)
     return quint64(ip) << 16 | quint16(port);
 }
 
-// The same from the dotted text a packet carries (0 for anything else,
-// which no pending query is filed under).
-quint64 peerKey(const ShortString<15> &ip, int port)
-{
-    const auto v4 = Ipv4Text::parse(ip.view());
-    return v4 ? peerKey(*v4, port) : 0;
-}
-
 // Header of a reply, compared in place: building the prefix per datagram
 // cost more than the comparison.
 bool hasHeader(const QByteArray &data, char type)
@@ -364,7 +356,7 @@ void TgameUDP1::receive(Socket index, const DatagramBatch::Received &datagram, q
                                      .arg(packet->port));
         return;
     }
-    if (challengeReplyCheck(*packet, index == MainSocket))
+    if (challengeReplyCheck(*packet, datagram.ip, index == MainSocket))
         return;
     if (hasHeader(packet->data, 'I') && !m_pendingInfo.isEmpty())
         m_pendingInfo.remove(peerKey(datagram.ip, packet->port));
@@ -400,33 +392,40 @@ bool TgameUDP1::isChallengeReply(const QByteArray &data)
 
 bool TgameUDP1::challengeReplyCheck(const Tpacket &packet, bool queued)
 {
+    // Packets always carry a dotted address.
+    return challengeReplyCheck(packet, Ipv4Text::parse(packet.ip.view()).value_or(0), queued);
+}
+
+bool TgameUDP1::challengeReplyCheck(const Tpacket &packet, quint32 ipNumber, bool queued)
+{
     if (!isChallengeReply(packet.data))
         return false;
-    const QByteArray ip = packet.ip.bytes();
     const QByteArrayView challenge = QByteArrayView(packet.data).sliced(5, 4);
-    // Received datagrams always carry a dotted address.
-    const quint32 number = Ipv4Text::parse(packet.ip.view()).value_or(0);
-    const bool answer = m_challenges.store(number, packet.port, challenge, m_clock.elapsed());
+    const qint64 nowMs = m_clock.elapsed();
+    const bool answer = m_challenges.store(ipNumber, packet.port, challenge, nowMs);
     if (m_parser->showUdpIn())
         debugLog(LevelUdpIn, QStringLiteral("UDP in from %1:%2 type [SQ_CHALLENGEREPLY] %3")
-                                 .arg(QString::fromLatin1(ip))
+                                 .arg(packet.ip.toString())
                                  .arg(packet.port)
                                  .arg(QString::fromLatin1(packet.data)));
     if (!answer)
         return true;
+    const QByteArray ip = packet.ip.bytes();
     m_composer.perProtocolQuery(ip, packet.port, queued, QByteArrayLiteral("SQ_CHALLENGED"));
     // Source servers since 2020 answer the info query itself with a
     // challenge and want it again with the challenge appended.
     if (m_pendingInfo.isEmpty())
         return true;
-    const auto pending = m_pendingInfo.find(peerKey(packet.ip, packet.port));
-    if (pending != m_pendingInfo.end() && m_clock.elapsed() - pending.value() <= kPendingInfoMs) {
+    const auto pending = m_pendingInfo.find(peerKey(ipNumber, packet.port));
+    if (pending != m_pendingInfo.end() && nowMs - pending.value() <= kPendingInfoMs) {
         m_pendingInfo.erase(pending);
-        const QByteArray retry = kInfoQuery + '\0' + challenge.toByteArray();
+        QByteArray retry;
+        retry.reserve(kInfoQuery.size() + 1 + challenge.size());
+        retry.append(kInfoQuery).append('\0').append(challenge);
         if (queued) {
             auto p = std::make_unique<Tpacket>();
-            p->data = retry;
-            p->ip = ip;
+            p->data = std::move(retry);
+            p->ip = packet.ip;
             p->port = packet.port;
             queueQuery(std::move(p), QueuePosition::End);
         } else if (!m_composer.smartQueryDisabled()) {

@@ -112,6 +112,8 @@ public:
     QByteArray applyChallenge(const QByteArray &address, int port, const QByteArray &payload) const;
     // A 9-byte challenge reply: stored and answered; true when it was one.
     bool challengeReplyCheck(const Tpacket &packet, bool queued);
+    // The same for a received datagram whose sender is already a number.
+    bool challengeReplyCheck(const Tpacket &packet, quint32 ip, bool queued);
     void storeSourceChallenge(const Tpacket &packet);
 
     QByteArray resolveHost(const QByteArray &name) const;
