@@ -5,6 +5,7 @@
 #include "parsing/Separators.h"
 
 #include <array>
+#include <string_view>
 
 namespace vantix {
 
@@ -105,14 +106,38 @@ struct StatusState
     bool teamLists = false;
 };
 
-// The lengths of the keys below; a longer key is none of them.
+// The keys applyStatusRule() reads. A rule that is not kept is passed over
+// unless its key has the length and the last letter of one of them: most
+// rules of a reply are none, and leave before their key is lower-cased.
+constexpr std::string_view kStatusKeys[] = {
+    "game",          "pswrd",         "mapname",        "version",           "hostname",
+    "gamename",      "g_needpass",    "g_gametype",     "sv_hostname",       "players_axis",
+    "sv_maxclients", "sv_punkbuster", "players_allies", "sv_privateclients",
+};
 constexpr qsizetype kLongestStatusKey = 17;
-constexpr std::array<bool, kLongestStatusKey + 1> kStatusKeyLengths = [] {
-    std::array<bool, kLongestStatusKey + 1> lengths{};
-    for (const int n : {4, 5, 7, 8, 10, 11, 12, 13, 14, 17})
-        lengths[size_t(n)] = true;
-    return lengths;
+// Per key length, a bit for each last letter ('a'..'z' and '_' folded to
+// bits 0..26) some key of that length ends with.
+constexpr std::array<quint32, kLongestStatusKey + 1> kStatusKeyEnds = [] {
+    std::array<quint32, kLongestStatusKey + 1> ends{};
+    for (const std::string_view key : kStatusKeys) {
+        const char last = key.back();
+        ends[key.size()] |= 1u << (last == '_' ? 26 : last - 'a');
+    }
+    return ends;
 }();
+
+bool mayBeStatusKey(QByteArrayView key)
+{
+    if (key.size() > kLongestStatusKey)
+        return false;
+    const quint32 ends = kStatusKeyEnds[size_t(key.size())];
+    if (ends == 0)
+        return false;
+    const char last = char(key.back() | 0x20); // letters only: case folded
+    if (last >= 'a' && last <= 'z')
+        return ends & (1u << (last - 'a'));
+    return key.back() == '_' && (ends & (1u << 26));
+}
 
 // The keys statusResponse fills the record from, by length first: most rules
 // of a reply are none of them and leave after one compare.
@@ -211,7 +236,7 @@ ServerPtr parseQ3Status(const Tpacket &packet, const ParseContext &context)
         // of a length no field uses is passed over unread.
         cuts.forEachPair([&server, &state](QByteArrayView rawKey, QByteArrayView rawValue) {
             const QByteArrayView k = trimmedView(rawKey);
-            if (k.size() > kLongestStatusKey || !kStatusKeyLengths[size_t(k.size())])
+            if (!mayBeStatusKey(k))
                 return true;
             char lower[kLongestStatusKey];
             copyLowered(k.data(), k.size(), lower);

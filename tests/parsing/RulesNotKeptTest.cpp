@@ -70,6 +70,41 @@ TEST(RulesNotKept, StatusRepliesFillTheSameFieldsWithoutKeepingRulesOrPlayers)
     }
 }
 
+// Every key the status reply fills a field from, in odd cases and with
+// blanks around it, is read when the rules are not kept as when they are.
+TEST(RulesNotKept, EveryFieldKeyIsReadInAnyCase)
+{
+    ParseContext lean;
+    lean.keepRules = false;
+    lean.keepPlayers = false;
+    // Keys that fill the same field come in an order where each one shows:
+    // the later of two wins.
+    const QByteArray info =
+        QByteArrayLiteral("\\ sv_hostname \\ spaced host \\hostName\\dp host\\gameName\\othermod\\GAME\\mymod"
+                          "\\G_NeedPass\\0\\Pswrd\\1\\MapName\\q3dm17\\VERSION\\ET 2.60\\g_GameType\\ctf"
+                          "\\Players_Axis\\1 2\\SV_MAXCLIENTS\\24\\sv_PunkBuster\\1\\players_Allies\\3"
+                          "\\sv_privateClients\\4\\sv_privateclientz\\9\\mapnamE_\\x");
+    const Tpacket packet =
+        test::packetOf("\xFF\xFF\xFF\xFFstatusResponse\n" + info + "\n1 2 \"p\"\n3 4 \"q\"\n");
+    const ParserRow *row = ParserRegistry::find("q3");
+    const ParseResult kept = ParserRegistry::parse(*row, packet, {});
+    const ParseResult notKept = ParserRegistry::parse(*row, packet, lean);
+    ASSERT_TRUE(kept.record && notKept.record) << kept.error.toStdString();
+    EXPECT_EQ(kept.record->maxplayers, 24);
+    EXPECT_EQ(kept.record->resplayers, 4);
+    EXPECT_EQ(kept.record->hostname.view(), "dp host");
+    EXPECT_EQ(kept.record->modtype.view(), "mymod");
+    EXPECT_EQ(kept.record->map.view(), "q3dm17");
+    EXPECT_EQ(kept.record->passworded, 1);
+    QJsonObject expected = ServerJson::toJson(*kept.record);
+    QJsonObject actual = ServerJson::toJson(*notKept.record);
+    for (const QString &dropped : {QStringLiteral("rules"), QStringLiteral("players")}) {
+        expected.remove(dropped);
+        actual.remove(dropped);
+    }
+    EXPECT_EQ(QJsonDocument(actual).toJson().toStdString(), QJsonDocument(expected).toJson().toStdString());
+}
+
 // A player line that makes the reply malformed does so whether or not the
 // players are kept.
 TEST(RulesNotKept, ABadPlayerLineRejectsTheReplyEitherWay)
