@@ -175,9 +175,13 @@ QByteArray TgameUDP1::resolveHost(const QByteArray &name) const
 
 QByteArray TgameUDP1::applyChallenge(const QByteArray &address, int port, const QByteArray &payload) const
 {
+    return applyChallenge(Ipv4Text::parse(address), port, payload);
+}
+
+QByteArray TgameUDP1::applyChallenge(std::optional<quint32> ip, int port, const QByteArray &payload) const
+{
     if (payload.size() != 5 || !payload.startsWith(kFF4) || (payload[4] != 'U' && payload[4] != 'V'))
         return payload;
-    const std::optional<quint32> ip = Ipv4Text::parse(address);
     if (const auto challenge = ip ? m_challenges.find(*ip, port) : std::nullopt)
         return payload + *challenge;
     return kFF4 + 'W';
@@ -199,12 +203,21 @@ void TgameUDP1::notePendingInfo(quint32 ip, int port, const QByteArray &payload)
     m_pendingInfo.insert(peerKey(ip, port), m_clock.elapsed());
 }
 
-bool TgameUDP1::prepare(Socket index, const QByteArray &host, int port, const QByteArray &data, Departure *out)
+bool TgameUDP1::prepare(Socket index, QByteArrayView host, int port, const QByteArray &data, Departure *out)
 {
-    // A dotted address is its own resolution: no second look at it.
+    // A dotted address is its own resolution: no second look at it, and no
+    // copy of its text (every queued query comes this way).
     std::optional<quint32> v4 = Ipv4Text::parse(host);
-    const QByteArray address = v4 ? host : resolveHost(host);
-    QByteArray payload = index == RconSocket ? data : applyChallenge(address, port, data);
+    if (!v4) {
+        const QByteArray address = resolveHost(host.toByteArray());
+        if (address == "255.255.255.255")
+            v4 = RecentPeers::kBroadcast;
+        else if (const auto resolved = Ipv4Text::parse(address))
+            v4 = resolved;
+        else
+            v4 = HostAddresses::parseIpv4(address);
+    }
+    QByteArray payload = index == RconSocket ? data : applyChallenge(v4, port, data);
     if (m_showUdpOut) {
         QByteArray shown = payload;
         shown.replace('\0', ' ');
@@ -215,14 +228,6 @@ bool TgameUDP1::prepare(Socket index, const QByteArray &host, int port, const QB
                                   .arg(QString::fromLatin1(shown)));
     }
     if (!v4) {
-        if (address == "255.255.255.255")
-            v4 = RecentPeers::kBroadcast;
-        else if (const auto resolved = Ipv4Text::parse(address))
-            v4 = resolved;
-        else
-            v4 = HostAddresses::parseIpv4(address);
-    }
-    if (!v4) {
         if (index == MainSocket)
             reportError(-95, QString::fromLatin1(host));
         reportError(index == JoinSocket ? -51 : -8,
@@ -230,7 +235,6 @@ bool TgameUDP1::prepare(Socket index, const QByteArray &host, int port, const QB
         return false;
     }
     out->payload = std::move(payload);
-    out->address = address;
     out->ip = *v4;
     out->port = port;
     return true;
@@ -268,7 +272,7 @@ void TgameUDP1::depart(Socket index, std::vector<Departure> &departures)
             const Departure &d = departures[next];
             reportError(index == JoinSocket ? -51 : -8,
                         QStringLiteral("%1:%2 %3")
-                            .arg(QString::fromLatin1(d.address))
+                            .arg(QString::fromLatin1(Ipv4Text::format(d.ip).view()))
                             .arg(d.port)
                             .arg(fd < 0 ? QStringLiteral("socket not bound")
                                         : QString::fromLocal8Bit(std::strerror(error))));
@@ -565,7 +569,7 @@ void TgameUDP1::pace()
         m_bufferout.pop_front();
         try {
             Departure departure;
-            if (prepare(MainSocket, packet->ip.bytes(), packet->port, packet->data, &departure))
+            if (prepare(MainSocket, packet->ip.view(), packet->port, packet->data, &departure))
                 m_departures.push_back(std::move(departure));
         } catch (const std::exception &e) {
             reportError(-39, QStringLiteral("%1:%2 %3")

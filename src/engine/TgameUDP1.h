@@ -8,8 +8,8 @@
 #include "engine/RecentPeers.h"
 #include "engine/SendPacer.h"
 #include "engine/Tparser1.h"
-#include "engine/UdpPort.h"
 #include "engine/UdpEngineConfig.h"
+#include "engine/UdpPort.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -21,7 +21,6 @@
 #include <deque>
 #include <memory>
 #include <vector>
-
 
 namespace vantix {
 
@@ -110,6 +109,9 @@ public:
         m_composer.perProtocolQuery(address, port, queued, protocols);
     }
     QByteArray applyChallenge(const QByteArray &address, int port, const QByteArray &payload) const;
+    // The same for a server by number; none (a name that did not resolve)
+    // has no challenge.
+    QByteArray applyChallenge(std::optional<quint32> ip, int port, const QByteArray &payload) const;
     // A 9-byte challenge reply: stored and answered; true when it was one.
     bool challengeReplyCheck(const Tpacket &packet, bool queued);
     // The same for a received datagram whose sender is already a number.
@@ -146,14 +148,13 @@ private:
     struct Departure
     {
         QByteArray payload;
-        QByteArray address; // dotted
         quint32 ip = 0;
         int port = 0;
     };
     void sendOn(Socket socket, const QByteArray &host, int port, const QByteArray &data);
     // Resolves, puts on the challenge and logs; false when the host has no
     // address (the error is reported).
-    bool prepare(Socket socket, const QByteArray &host, int port, const QByteArray &data, Departure *out);
+    bool prepare(Socket socket, QByteArrayView host, int port, const QByteArray &data, Departure *out);
     // Sends what prepare() made, in order, on one socket; one that cannot
     // leave is reported and the rest still go.
     void depart(Socket socket, std::vector<Departure> &departures);
