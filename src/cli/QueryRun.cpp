@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/QueryRun.h"
 
+#include "engine/Ipv4Text.h"
 #include "engine/TgameUDP1.h"
 #include "parsing/ParserPool.h"
+#include "platform/HostAddresses.h"
 
 #include <QEventLoop>
 #include <algorithm>
@@ -127,17 +129,22 @@ bool QueryRun::start(QString *error)
     return true;
 }
 
-void QueryRun::addServer(QByteArrayView host, int port, QByteArrayView protocols)
+bool QueryRun::addServer(QByteArrayView host, int port, QByteArrayView protocols)
 {
     // Borrowed, not copied: the sink keeps its own copy of the address.
     const QByteArray ip = m_engine->resolveHost(QByteArray::fromRawData(host.data(), host.size()));
+    // A name that stayed a name has no address: querying it would only wait
+    // out its tries and list it cut to the width of an address.
+    if (!Ipv4Text::parse(ip) && !HostAddresses::parseIpv4(ip))
+        return false;
     const int slot = m_sink.addTarget(ip, port);
     if (slot < int(m_targets.size()))
-        return; // asked twice: queried once
+        return true; // asked twice: queried once
     Target t;
     t.protocols = protocolSet(protocols);
     m_targets.push_back(t);
     wake(); // one listed by the master while the run waits
+    return true;
 }
 
 quint16 QueryRun::protocolSet(QByteArrayView protocols)
@@ -164,10 +171,12 @@ quint16 QueryRun::protocolSet(QByteArrayView protocols)
     return index;
 }
 
-void QueryRun::addMaster(const QueryAddress &master, const QByteArray &code, const QByteArray &query)
+bool QueryRun::addMaster(const QueryAddress &master, const QByteArray &code, const QByteArray &query)
 {
     MasterRequest request;
     request.host = m_engine->resolveHost(master.host);
+    if (!Ipv4Text::parse(request.host) && !HostAddresses::parseIpv4(request.host))
+        return false;
     request.port = master.port;
     if (code == "SQ") {
         request.kind = MasterKind::Steam;
@@ -215,6 +224,7 @@ void QueryRun::addMaster(const QueryAddress &master, const QByteArray &code, con
         wake();
     });
     m_master->start();
+    return true;
 }
 
 void QueryRun::consume(IdentifiedPacket packet)

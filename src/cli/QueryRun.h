@@ -46,10 +46,12 @@ public:
 
     // Binds the sockets; false (with *error) when that failed.
     bool start(QString *error);
-    // A server to query (host names are resolved first).
-    void addServer(QByteArrayView host, int port, QByteArrayView protocols);
-    // Fetches the master's whole list; its servers are queried unless listing only.
-    void addMaster(const QueryAddress &master, const QByteArray &code, const QByteArray &query);
+    // A server to query (host names are resolved first). False, and nothing
+    // added, for a host name that does not resolve.
+    bool addServer(QByteArrayView host, int port, QByteArrayView protocols);
+    // Fetches the master's whole list; its servers are queried unless listing
+    // only. False, and nothing asked, for a master name that does not resolve.
+    bool addMaster(const QueryAddress &master, const QByteArray &code, const QByteArray &query);
 
     // Runs until every server answered or was given up; returns the exit status.
     int exec();
@@ -129,7 +131,7 @@ private:
     int m_givenUp = 0;
 
     QTimer m_ticker;
-    bool m_idle = false; // the ticker waits longer than its short tick
+    bool m_idle = false;          // the ticker waits longer than its short tick
     bool m_burstReadFits = false; // the main socket can hold a burst's replies
     bool m_readAtTicks = false;   // its replies are read at each tick
     QElapsedTimer m_clock;

@@ -135,8 +135,17 @@ int main(int argc, char **argv)
         complain(error);
         return kExitMissing;
     }
+    // A host that does not resolve is named and makes the run incomplete;
+    // the others are still queried.
+    bool unresolved = false;
+    const auto add = [&](QByteArrayView host, int port, QByteArrayView protocols) {
+        if (run.addServer(host, port, protocols))
+            return;
+        complain(QStringLiteral("%1: host not found").arg(QString::fromLatin1(host)));
+        unresolved = true;
+    };
     for (const QueryAddress &a : options.addresses)
-        run.addServer(a.host, a.port, options.game);
+        add(a.host, a.port, options.game);
 
     if (!options.listFile.isEmpty()) {
         // Each server goes to the run as it is read: the run keeps its own
@@ -151,7 +160,7 @@ int main(int argc, char **argv)
                 listed += '\n';
                 return;
             }
-            run.addServer(host, port, options.game.isEmpty() ? protocols : QByteArrayView(options.game));
+            add(host, port, options.game.isEmpty() ? protocols : QByteArrayView(options.game));
         };
         QStringList problems;
         if (!QuerySetup::readListFile(options.listFile, take, &problems, &error)) {
@@ -165,8 +174,11 @@ int main(int argc, char **argv)
             return kExitAnswered;
         }
     }
-    if (options.masterCode)
-        run.addMaster(options.master, *options.masterCode, options.masterQuery);
+    if (options.masterCode && !run.addMaster(options.master, *options.masterCode, options.masterQuery)) {
+        complain(
+            QStringLiteral("the master %1: host not found").arg(QString::fromLatin1(options.master.host)));
+        return finish(kExitMissing);
+    }
 
     const int status = run.exec();
     if (options.listOnly) {
@@ -203,5 +215,5 @@ int main(int argc, char **argv)
             output);
     }
     out.flush();
-    return finish(status);
+    return finish(unresolved && status == kExitAnswered ? kExitMissing : status);
 }

@@ -191,6 +191,23 @@ TEST(Query, FilterThatDoesNotCompileIsAUsageErrorWithItsPlace)
     EXPECT_TRUE(r.err.contains(path.toUtf8()));
 }
 
+// ".invalid" never resolves. The name is reported, the other server is still
+// queried, and the run counts as incomplete; a master that does not resolve
+// ends the run at once instead of waiting out its tries.
+TEST(Query, AHostThatDoesNotResolveIsNamedAndTheOthersAreQueried)
+{
+    LoopbackServer server(quake3Server());
+    const CliResult r = runCli({"--csv", "--game", "Q3", "no-such-host.invalid:27960", server.address()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("no-such-host.invalid: host not found")) << r.err.toStdString();
+    EXPECT_EQ(r.out.count("Peer OA 27960"), 1) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("no-such-host")) << r.out.toStdString();
+
+    const CliResult m = runCli({"--master", "Q3", "no-such-host.invalid", "--list-only"});
+    EXPECT_EQ(m.exitCode, 1);
+    EXPECT_TRUE(m.err.contains("the master no-such-host.invalid: host not found")) << m.err.toStdString();
+}
+
 TEST(Query, UsageErrorsExitTwoAndSayWhatWasWrong)
 {
     const struct
