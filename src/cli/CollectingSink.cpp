@@ -170,8 +170,8 @@ const Tserverdata &CollectingSink::recordOf(const Slot &slot, Tserverdata *scrat
     const Shown &s = slot.shown >= 0 ? m_shown[size_t(slot.shown)] : kNotAnswered;
     const char *text = m_texts.data() + s.textAt;
     scratch->ip = slot.ip;
-    scratch->port = slot.port;
-    scratch->gameport = slot.port;
+    scratch->port = slot.answeredPort != 0 ? slot.answeredPort : slot.port;
+    scratch->gameport = scratch->port;
     scratch->replytime = s.replytime;
     scratch->ping = s.ping;
     scratch->actplayers = s.actplayers;
@@ -198,7 +198,7 @@ ServerRow CollectingSink::rowOf(const Slot &slot) const
         return ServerRow::of(*slot.record);
     ServerRow row;
     row.ip = slot.ip.view();
-    row.port = slot.port;
+    row.port = slot.answeredPort != 0 ? slot.answeredPort : slot.port;
     if (slot.shown < 0)
         return row;
     const Shown &s = m_shown[size_t(slot.shown)];
@@ -289,6 +289,7 @@ void CollectingSink::place(ServerPtr record, bool passesFilter)
     sample(record->ping);
     if (!slot->answered())
         ++m_answered;
+    slot->answeredPort = quint16(record->port);
     slot->passes = passesFilter;
     if (!m_keepDetails) {
         keepShown(*slot, *record);

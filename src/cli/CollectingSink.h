@@ -75,6 +75,9 @@ private:
     {
         ShortString<15> ip;
         quint16 port = 0;
+        // The port the answer came from: a server asked without a port
+        // (probed) is shown with the one that answered.
+        quint16 answeredPort = 0;
         bool passes = false;
         qint32 shown = -1; // index in m_shown, or -1
         ServerPtr record;  // details kept: the whole record once answered

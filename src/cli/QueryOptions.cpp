@@ -21,6 +21,12 @@ bool parseNumber(const QString &text, int low, int high, int *out)
 
 bool parseQueryAddress(const QString &text, QueryAddress *out, QString *error)
 {
+    // Game servers and the engine speak IPv4; "[::1]:27960" or "::1" would
+    // otherwise be cut at its last colon into a nonsense host.
+    if (text.startsWith(QLatin1Char('[')) || text.count(QLatin1Char(':')) > 1) {
+        *error = QStringLiteral("IPv6 address \"%1\": only IPv4 servers can be queried").arg(text);
+        return false;
+    }
     QString host = text;
     int port = 0;
     const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));

@@ -217,6 +217,8 @@ TEST(Query, UsageErrorsExitTwoAndSayWhatWasWrong)
     } cases[] = {
         {{}, "no servers given"},
         {{"127.0.0.1:99999"}, "bad port"},
+        {{"[::1]:27960"}, "only IPv4"},
+        {{"::1"}, "only IPv4"},
         {{"--bogus"}, "unknown option --bogus"},
         {{"--json", "--csv", "127.0.0.1"}, "cannot be used together"},
         {{"--rate", "fast", "127.0.0.1"}, "--rate"},

@@ -41,3 +41,22 @@ TEST(CollectingSinkRoundTrip, AnswersWithinTheMillisecondAreMeasuredUnknownPings
     EXPECT_EQ(mean, 0);
     EXPECT_EQ(deviation, 0);
 }
+
+// A server asked without a port is probed on the usual ones; whichever port
+// answers is the one shown, in rows and in records, kept whole or not.
+TEST(CollectingSinkRoundTrip, AProbedServerIsShownWithThePortThatAnswered)
+{
+    for (const bool keepDetails : {false, true}) {
+        SCOPED_TRACE(keepDetails);
+        CollectingSink sink(keepDetails);
+        sink.addTarget("127.0.0.1", 0);
+        sink.addTarget("127.0.0.2", 0); // never answers
+        sink.updateServerList(answer("127.0.0.1", 28960, 5), PacketSource::Queued, true);
+        std::vector<int> rowPorts;
+        sink.forEachRow([&](const ServerRow &row, bool) { rowPorts.push_back(row.port); });
+        EXPECT_EQ(rowPorts, (std::vector<int>{28960, 0}));
+        std::vector<int> recordPorts;
+        sink.forEachResult([&](const Tserverdata &s, bool) { recordPorts.push_back(s.port); });
+        EXPECT_EQ(recordPorts, (std::vector<int>{28960, 0}));
+    }
+}
