@@ -21,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     ParseContext context;
     context.country = [](const QByteArray &) { return QByteArray("DE"); };
+    // A caller that keeps neither rules nor players reads replies by other
+    // paths; the same bytes must get the same verdict both ways.
+    ParseContext lean = context;
+    lean.keepRules = false;
+    lean.keepPlayers = false;
     for (const ParserRow &row : ParserRegistry::rows()) {
         if (!row.parse)
             continue;
@@ -28,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (result.verdict == ParseVerdict::Parsed && !result.record)
             __builtin_trap();
         if (result.verdict != ParseVerdict::Parsed && result.record)
+            __builtin_trap();
+        const ParseResult leanResult = ParserRegistry::parse(row, packet, lean);
+        if (leanResult.verdict != result.verdict)
+            __builtin_trap();
+        if (result.record && leanResult.record && result.record->actplayers != leanResult.record->actplayers)
             __builtin_trap();
     }
 

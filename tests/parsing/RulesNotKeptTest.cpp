@@ -35,6 +35,15 @@ const Fixture kStatusReplies[] = {
     {"q2", "reference/quake2-status-kingpin-1.bin"},
 };
 
+// Every field of a record as JSON text, but its rules and players.
+std::string fieldsBesidesRulesAndPlayers(const Tserverdata &record)
+{
+    QJsonObject fields = ServerJson::toJson(record);
+    fields.remove(QStringLiteral("rules"));
+    fields.remove(QStringLiteral("players"));
+    return QJsonDocument(fields).toJson().toStdString();
+}
+
 } // namespace
 
 // A caller that shows only the list's columns has the status reply's rules
@@ -59,14 +68,7 @@ TEST(RulesNotKept, StatusRepliesFillTheSameFieldsWithoutKeepingRulesOrPlayers)
         if (f.parser == std::string_view("q3")) {
             EXPECT_TRUE(notKept.record->rules.empty());
         }
-        QJsonObject expected = ServerJson::toJson(*kept.record);
-        QJsonObject actual = ServerJson::toJson(*notKept.record);
-        for (const QString &dropped : {QStringLiteral("rules"), QStringLiteral("players")}) {
-            expected.remove(dropped);
-            actual.remove(dropped);
-        }
-        EXPECT_EQ(QJsonDocument(actual).toJson().toStdString(),
-                  QJsonDocument(expected).toJson().toStdString());
+        EXPECT_EQ(fieldsBesidesRulesAndPlayers(*notKept.record), fieldsBesidesRulesAndPlayers(*kept.record));
     }
 }
 
@@ -96,13 +98,7 @@ TEST(RulesNotKept, EveryFieldKeyIsReadInAnyCase)
     EXPECT_EQ(kept.record->modtype.view(), "mymod");
     EXPECT_EQ(kept.record->map.view(), "q3dm17");
     EXPECT_EQ(kept.record->passworded, 1);
-    QJsonObject expected = ServerJson::toJson(*kept.record);
-    QJsonObject actual = ServerJson::toJson(*notKept.record);
-    for (const QString &dropped : {QStringLiteral("rules"), QStringLiteral("players")}) {
-        expected.remove(dropped);
-        actual.remove(dropped);
-    }
-    EXPECT_EQ(QJsonDocument(actual).toJson().toStdString(), QJsonDocument(expected).toJson().toStdString());
+    EXPECT_EQ(fieldsBesidesRulesAndPlayers(*notKept.record), fieldsBesidesRulesAndPlayers(*kept.record));
 }
 
 // A player line that makes the reply malformed does so whether or not the
