@@ -68,7 +68,7 @@ QString queryUsageText()
         "  --rate PPS         packets per second (default: the settings, with ARMS)\n"
         "  --byte-rate BPS    bytes per second (default: the settings)\n"
         "  --timeout MS       wait for a reply to the last try (default 1000)\n"
-        "  --retries N        tries after the first (default 3), spaced by the measured round trip\n"
+        "  --retries N        tries after the first (default 5), spaced by the measured round trip\n"
         "  --filter FILE      print only servers passing this .flt filter script\n"
         "  --quiet            no progress line on stderr\n"
         "  --help             this text\n"

@@ -35,7 +35,11 @@ struct QueryOptions
     std::optional<int> packetRate;
     std::optional<int> byteRate;
     int timeoutMs = 1000;
-    int retries = 3;
+    // Tries come a measured round trip apart, so two more than qstat's three
+    // cost a dead server a few tens of milliseconds, and with 5 % loss each
+    // way they leave about one server in a million unanswered instead of one
+    // in ten thousand.
+    int retries = 5;
     QString filterFile;
     bool quiet = false; // no progress line
     bool help = false;
