@@ -9,7 +9,7 @@ packages=(
   libgeoip-dev geoip-database famfamfam-flag-png
   libgtest-dev
   xvfb xauth
-  qstat mvdsv ktx ioquake3-server darkplaces-server time
+  qstat mvdsv ktx ioquake3-server darkplaces-server
 )
 case "${1:-}" in
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
