@@ -454,21 +454,20 @@ void TgameUDP1::sendQueryDirect(const QByteArray &address, int port, const QByte
 
 void TgameUDP1::queueAtMiddle(PacketPtr packet)
 {
-    m_bufferout.insert(m_bufferout.begin() + qsizetype(m_bufferout.size() / 2), std::move(packet));
+    m_bufferout.insertMiddle(std::move(packet));
     schedulePacer();
 }
 
 void TgameUDP1::queueAtEnd(PacketPtr packet)
 {
-    m_bufferout.push_back(std::move(packet));
+    m_bufferout.pushBack(std::move(packet));
     schedulePacer();
 }
 
 QList<QByteArray> TgameUDP1::bufferoutData() const
 {
     QList<QByteArray> out;
-    for (const PacketPtr &p : m_bufferout)
-        out.append(p->data);
+    m_bufferout.forEach([&out](const PacketPtr &p) { out.append(p->data); });
     return out;
 }
 
@@ -566,7 +565,7 @@ void TgameUDP1::pace()
             return;
         }
         PacketPtr packet = std::move(m_bufferout.front());
-        m_bufferout.pop_front();
+        m_bufferout.popFront();
         try {
             Departure departure;
             if (prepare(MainSocket, packet->ip.view(), packet->port, packet->data, &departure))

@@ -7,6 +7,7 @@
 #include "engine/QueryComposer.h"
 #include "engine/RecentPeers.h"
 #include "engine/SendPacer.h"
+#include "engine/SendQueue.h"
 #include "engine/Tparser1.h"
 #include "engine/UdpEngineConfig.h"
 #include "engine/UdpPort.h"
@@ -18,7 +19,6 @@
 #include <QTimer>
 #include <array>
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -179,7 +179,7 @@ private:
     ChallengeStore m_challenges;
     RecentPeers m_recentPeers;
     SendPacer m_pacer;
-    std::deque<PacketPtr> m_bufferout;
+    SendQueue<PacketPtr> m_bufferout;
     DatagramBatch m_batch;
     std::vector<Departure> m_departures;
     bool m_reading = false;

@@ -4,12 +4,15 @@
 #include "engine/GeoIpLookup.h"
 #include "engine/PingCache.h"
 #include "engine/SendPacer.h"
+#include "engine/SendQueue.h"
 #include "engine/Tpacket.h"
 
 #include <QFileInfo>
 #include <QThread>
 #include <deque>
 #include <gtest/gtest.h>
+#include <random>
+#include <vector>
 
 using namespace vantix;
 
@@ -366,4 +369,44 @@ TEST(GeoIpLookup, MappedDatabaseAnswersAsTheCopy)
     for (const char *a : addresses)
         EXPECT_EQ(mapped.countryCode(a), copied.countryCode(a)) << a;
     EXPECT_EQ(mapped.countryCode("8.8.8.8"), "US");
+}
+
+// The send queue keeps exactly the order of a deque that inserts at
+// begin() + size() / 2, through any mix of end and middle insertions,
+// removals from the front and clears.
+TEST(SendQueue, SameOrderAsAPlainDequeThroughAnyMixOfOperations)
+{
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        SendQueue<int> queue;
+        std::deque<int> reference;
+        int next = 0;
+        for (int step = 0; step < 20000; ++step) {
+            const unsigned op = random() % 100;
+            if (op < 40) {
+                queue.insertMiddle(next);
+                reference.insert(reference.begin() + std::ptrdiff_t(reference.size() / 2), next);
+                ++next;
+            } else if (op < 70) {
+                queue.pushBack(next);
+                reference.push_back(next);
+                ++next;
+            } else if (op < 99) {
+                ASSERT_EQ(queue.empty(), reference.empty());
+                if (!reference.empty()) {
+                    ASSERT_EQ(queue.front(), reference.front()) << "step " << step;
+                    queue.popFront();
+                    reference.pop_front();
+                }
+            } else if (step % 7 == 0) {
+                queue.clear();
+                reference.clear();
+            }
+            ASSERT_EQ(queue.size(), reference.size());
+        }
+        std::vector<int> all;
+        queue.forEach([&all](int v) { all.push_back(v); });
+        EXPECT_EQ(all, std::vector<int>(reference.begin(), reference.end()));
+    }
 }
