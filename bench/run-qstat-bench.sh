@@ -6,7 +6,10 @@
 #        FARM          the simulated-server farm (default: $BUILD_DIR/bench/vantix-farm)
 #        VANTIX_QUERY  the vantix4-query binary (default: $BUILD_DIR/vantix4-query)
 #        MEASURE       the measuring launcher (default: $BUILD_DIR/bench/vantix-measure)
-#        RATE          --rate given to vantix4-query (default 10000)
+#        RATE          --rate given to vantix4-query (default 40000: the fastest at which a
+#                      10 ms burst's replies still fit the socket buffer the kernel grants
+#                      here, so that they are read a burst at a time; CPU per reply falls
+#                      as bursts grow: 9 µs at 10,000/s, 5.5 µs at 40,000/s)
 #        REPEAT_SMALL  runs of each tool for the rows of 1,000 servers, alternating; the
 #                      run with the median CPU per reply is shown (default 5: a single
 #                      run of either tool swings by a third on a shared machine)
@@ -27,7 +30,7 @@ BUILD_DIR="${BUILD_DIR:-$REPO/build}"
 FARM="${FARM:-$BUILD_DIR/bench/vantix-farm}"
 QUERY="${VANTIX_QUERY:-$BUILD_DIR/vantix4-query}"
 MEASURE="${MEASURE:-$BUILD_DIR/bench/vantix-measure}"
-RATE="${RATE:-10000}"
+RATE="${RATE:-40000}"
 REPEAT_SMALL="${REPEAT_SMALL:-5}"
 Q3_PORT="${Q3_PORT:-27960}"
 SQ_PORT="${SQ_PORT:-27015}"

@@ -130,8 +130,11 @@ bool TgameUDP1::bindSockets(int adapter, int basePort)
             continue;
         }
         if (i == MainSocket) {
-            socket->setReceiveBufferSize(1 << 20); // a whole master list answers at once
-            socket->setDontFragment();             // queries and list requests only, all small
+            // A whole master list answers at once, and so do the servers of a
+            // fast burst; the kernel caps this at its own limit (net.core.rmem_max)
+            // and counts the memory only while datagrams wait.
+            socket->setReceiveBufferSize(4 << 20);
+            socket->setDontFragment(); // queries and list requests only, all small
         }
     }
     for (int i = 0; i < 4; ++i)
