@@ -35,6 +35,26 @@ const Fixture kStatusReplies[] = {
     {"q2", "reference/quake2-status-kingpin-1.bin"},
 };
 
+// A reply parsed as the window parses it and as a caller that shows only
+// the list's columns does (neither rules nor players kept).
+struct BothWays
+{
+    ParseResult kept;
+    ParseResult notKept;
+};
+
+BothWays parseBothWays(const char *parser, const Tpacket &packet)
+{
+    const ParserRow *row = ParserRegistry::find(parser);
+    EXPECT_NE(row, nullptr);
+    if (!row)
+        return {};
+    ParseContext lean;
+    lean.keepRules = false;
+    lean.keepPlayers = false;
+    return {ParserRegistry::parse(*row, packet, {}), ParserRegistry::parse(*row, packet, lean)};
+}
+
 // Every field of a record as JSON text, but its rules and players.
 std::string fieldsBesidesRulesAndPlayers(const Tserverdata &record)
 {
@@ -51,17 +71,11 @@ std::string fieldsBesidesRulesAndPlayers(const Tserverdata &record)
 // they are kept.
 TEST(RulesNotKept, StatusRepliesFillTheSameFieldsWithoutKeepingRulesOrPlayers)
 {
-    ParseContext lean;
-    lean.keepRules = false;
-    lean.keepPlayers = false;
     for (const Fixture &f : kStatusReplies) {
         SCOPED_TRACE(f.file);
         // One packet for both, so that its arrival time is the same.
         const Tpacket packet = test::packetOf(test::readData(f.file));
-        const ParserRow *row = ParserRegistry::find(f.parser);
-        ASSERT_NE(row, nullptr);
-        const ParseResult kept = ParserRegistry::parse(*row, packet, {});
-        const ParseResult notKept = ParserRegistry::parse(*row, packet, lean);
+        const auto [kept, notKept] = parseBothWays(f.parser, packet);
         ASSERT_TRUE(kept.record && notKept.record) << kept.error.toStdString();
         EXPECT_FALSE(kept.record->rules.empty());
         EXPECT_TRUE(notKept.record->players.empty());
@@ -76,9 +90,6 @@ TEST(RulesNotKept, StatusRepliesFillTheSameFieldsWithoutKeepingRulesOrPlayers)
 // blanks around it, is read when the rules are not kept as when they are.
 TEST(RulesNotKept, EveryFieldKeyIsReadInAnyCase)
 {
-    ParseContext lean;
-    lean.keepRules = false;
-    lean.keepPlayers = false;
     // Keys that fill the same field come in an order where each one shows:
     // the later of two wins.
     const QByteArray info =
@@ -88,9 +99,7 @@ TEST(RulesNotKept, EveryFieldKeyIsReadInAnyCase)
                           "\\sv_privateClients\\4\\sv_privateclientz\\9\\mapnamE_\\x");
     const Tpacket packet =
         test::packetOf("\xFF\xFF\xFF\xFFstatusResponse\n" + info + "\n1 2 \"p\"\n3 4 \"q\"\n");
-    const ParserRow *row = ParserRegistry::find("q3");
-    const ParseResult kept = ParserRegistry::parse(*row, packet, {});
-    const ParseResult notKept = ParserRegistry::parse(*row, packet, lean);
+    const auto [kept, notKept] = parseBothWays("q3", packet);
     ASSERT_TRUE(kept.record && notKept.record) << kept.error.toStdString();
     EXPECT_EQ(kept.record->maxplayers, 24);
     EXPECT_EQ(kept.record->resplayers, 4);
@@ -105,9 +114,6 @@ TEST(RulesNotKept, EveryFieldKeyIsReadInAnyCase)
 // players are kept.
 TEST(RulesNotKept, ABadPlayerLineRejectsTheReplyEitherWay)
 {
-    ParseContext lean;
-    lean.keepRules = false;
-    lean.keepPlayers = false;
     const QByteArray head =
         QByteArrayLiteral("\xFF\xFF\xFF\xFFstatusResponse\n\\sv_hostname\\x\\mapname\\q3dm1\n");
     const struct
@@ -124,9 +130,7 @@ TEST(RulesNotKept, ABadPlayerLineRejectsTheReplyEitherWay)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.players);
         const Tpacket packet = test::packetOf(head + c.players);
-        const ParserRow *row = ParserRegistry::find("q3");
-        const ParseResult kept = ParserRegistry::parse(*row, packet, {});
-        const ParseResult notKept = ParserRegistry::parse(*row, packet, lean);
+        const auto [kept, notKept] = parseBothWays("q3", packet);
         EXPECT_EQ(kept.record != nullptr, c.good);
         EXPECT_EQ(notKept.record != nullptr, c.good);
         if (kept.record && notKept.record) {
