@@ -57,6 +57,30 @@ constexpr std::array kRows{
 // Longer "f" replies are the large Half-Life master list.
 constexpr qsizetype kLargeListBytes = 1500;
 
+// The rows a datagram that starts with FF FF FF FF can match, by its fifth
+// byte, in table order (-1 ends a list). No other row can match such a
+// datagram: every other prefix differs from it in its first four bytes.
+// Nearly every reply is one of these, and only its own few rows are tried.
+constexpr int kMostRowsPerByte = 4;
+constexpr auto kRowsByFifthByte = [] {
+    std::array<std::array<signed char, kMostRowsPerByte>, 256> byByte{};
+    for (auto &rows : byByte)
+        rows.fill(-1);
+    for (size_t i = 0; i < kRows.size(); ++i) {
+        const std::string_view prefix = kRows[i].prefix;
+        if (prefix.size() <= kFF4.size() || prefix.substr(0, kFF4.size()) != kFF4)
+            continue;
+        auto &rows = byByte[static_cast<unsigned char>(prefix[kFF4.size()])];
+        size_t free = 0;
+        while (free < rows.size() && rows[free] >= 0)
+            ++free;
+        if (free == rows.size())
+            throw "more rows share a fifth byte than kMostRowsPerByte"; // fails the build
+        rows[free] = static_cast<signed char>(i);
+    }
+    return byByte;
+}();
+
 bool startsWith(std::string_view data, std::string_view prefix)
 {
     // Most prefixes share their first four bytes: the last byte tells them
@@ -74,9 +98,10 @@ QByteArray packetTypeOf(const QByteArray &bytes, bool steamMode)
     QByteArray prefixed; // only built for the one row that needs it
     std::string_view data(bytes.constData(), size_t(bytes.size()));
     std::string_view type;
-    for (const TypeRow &row : kRows) {
+    // Every matching row is applied in table order; the last one names the type.
+    const auto apply = [&](const TypeRow &row) {
         if (!startsWith(data, row.prefix))
-            continue;
+            return;
         switch (row.extra) {
         case Extra::None:
             type = row.type;
@@ -99,6 +124,16 @@ QByteArray packetTypeOf(const QByteArray &bytes, bool steamMode)
                 type = qsizetype(data.size()) > kLargeListBytes ? "hl_serverlist_large"sv : row.type;
             break;
         }
+    };
+    if (data.size() > kFF4.size() && data.substr(0, kFF4.size()) == kFF4) {
+        for (const signed char row : kRowsByFifthByte[static_cast<unsigned char>(data[kFF4.size()])]) {
+            if (row < 0)
+                break;
+            apply(kRows[size_t(row)]);
+        }
+    } else {
+        for (const TypeRow &row : kRows)
+            apply(row);
     }
     // The names are literals that live as long as the program: no copy.
     return QByteArray::fromRawData(type.data(), qsizetype(type.size()));
