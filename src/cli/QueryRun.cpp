@@ -132,11 +132,14 @@ bool QueryRun::start(QString *error)
 bool QueryRun::addServer(QByteArrayView host, int port, QByteArrayView protocols)
 {
     // Borrowed, not copied: the sink keeps its own copy of the address.
-    const QByteArray ip = m_engine->resolveHost(QByteArray::fromRawData(host.data(), host.size()));
-    // A name that stayed a name has no address: querying it would only wait
-    // out its tries and list it cut to the width of an address.
-    if (!Ipv4Text::parse(ip) && !HostAddresses::parseIpv4(ip))
-        return false;
+    QByteArray ip = QByteArray::fromRawData(host.data(), host.size());
+    if (!Ipv4Text::parse(host)) {
+        ip = m_engine->resolveHost(ip);
+        // A name that stayed a name has no address: querying it would only
+        // wait out its tries and list it cut to the width of an address.
+        if (!Ipv4Text::parse(ip) && !HostAddresses::parseIpv4(ip))
+            return false;
+    }
     const int slot = m_sink.addTarget(ip, port);
     if (slot < int(m_targets.size()))
         return true; // asked twice: queried once
