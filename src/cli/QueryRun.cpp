@@ -134,11 +134,14 @@ bool QueryRun::addServer(QByteArrayView host, int port, QByteArrayView protocols
     // Borrowed, not copied: the sink keeps its own copy of the address.
     QByteArray ip = QByteArray::fromRawData(host.data(), host.size());
     if (!Ipv4Text::parse(host)) {
-        ip = m_engine->resolveHost(ip);
-        // A name that stayed a name has no address: querying it would only
-        // wait out its tries and list it cut to the width of an address.
-        if (!Ipv4Text::parse(ip) && !HostAddresses::parseIpv4(ip))
+        // A name is looked up, and an address written another way ("127.1")
+        // is kept in the dotted form its replies come back from. A name that
+        // stays a name has no address: querying it would only wait out its
+        // tries and list it cut to the width of an address.
+        const std::optional<quint32> number = HostAddresses::parseIpv4(m_engine->resolveHost(ip));
+        if (!number)
             return false;
+        ip = Ipv4Text::format(*number).bytes();
     }
     const int slot = m_sink.addTarget(ip, port);
     if (slot < int(m_targets.size()))

@@ -203,6 +203,13 @@ TEST(Query, AHostThatDoesNotResolveIsNamedAndTheOthersAreQueried)
     EXPECT_EQ(r.out.count("Peer OA 27960"), 1) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains("no-such-host")) << r.out.toStdString();
 
+    // An address written short is the server's all the same.
+    const CliResult shortForm =
+        runCli({"--csv", "--game", "Q3", QStringLiteral("127.1:%1").arg(server.port())});
+    EXPECT_EQ(shortForm.exitCode, 0) << shortForm.err.toStdString();
+    EXPECT_TRUE(shortForm.out.contains(QStringLiteral("127.0.0.1:%1,").arg(server.port()).toUtf8()))
+        << shortForm.out.toStdString();
+
     const CliResult m = runCli({"--master", "Q3", "no-such-host.invalid", "--list-only"});
     EXPECT_EQ(m.exitCode, 1);
     EXPECT_TRUE(m.err.contains("the master no-such-host.invalid: host not found")) << m.err.toStdString();
