@@ -131,19 +131,10 @@ bool QueryRun::start(QString *error)
 
 bool QueryRun::addServer(QByteArrayView host, int port, QByteArrayView protocols)
 {
-    // Borrowed, not copied: the sink keeps its own copy of the address.
-    QByteArray ip = QByteArray::fromRawData(host.data(), host.size());
-    if (!Ipv4Text::parse(host)) {
-        // A name is looked up, and an address written another way ("127.1")
-        // is kept in the dotted form its replies come back from. A name that
-        // stays a name has no address: querying it would only wait out its
-        // tries and list it cut to the width of an address.
-        const std::optional<quint32> number = HostAddresses::parseIpv4(m_engine->resolveHost(ip));
-        if (!number)
-            return false;
-        ip = Ipv4Text::format(*number).bytes();
-    }
-    const int slot = m_sink.addTarget(ip, port);
+    const std::optional<QByteArray> ip = dottedAddressOf(host);
+    if (!ip)
+        return false;
+    const int slot = m_sink.addTarget(*ip, port);
     if (slot < int(m_targets.size()))
         return true; // asked twice: queried once
     Target t;
@@ -177,12 +168,29 @@ quint16 QueryRun::protocolSet(QByteArrayView protocols)
     return index;
 }
 
+std::optional<QByteArray> QueryRun::dottedAddressOf(QByteArrayView host) const
+{
+    // Borrowed, not copied: whoever keeps the address copies it.
+    if (Ipv4Text::parse(host))
+        return QByteArray::fromRawData(host.data(), host.size());
+    // A name is looked up, and an address written another way ("127.1") is
+    // kept in the dotted form its replies come back from. A name that stays
+    // a name has no address: querying it would only wait out its tries and
+    // list it cut to the width of an address.
+    const std::optional<quint32> number =
+        HostAddresses::parseIpv4(m_engine->resolveHost(QByteArray::fromRawData(host.data(), host.size())));
+    if (!number)
+        return std::nullopt;
+    return Ipv4Text::format(*number).bytes();
+}
+
 bool QueryRun::addMaster(const QueryAddress &master, const QByteArray &code, const QByteArray &query)
 {
     MasterRequest request;
-    request.host = m_engine->resolveHost(master.host);
-    if (!Ipv4Text::parse(request.host) && !HostAddresses::parseIpv4(request.host))
+    const std::optional<QByteArray> host = dottedAddressOf(master.host);
+    if (!host)
         return false;
+    request.host = *host;
     request.port = master.port;
     if (code == "SQ") {
         request.kind = MasterKind::Steam;

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <string>
 #include <vector>
@@ -100,6 +101,9 @@ private:
     qint64 retryDelayNs() const;
     // The Source challenge the engine holds for this server, or empty.
     QByteArray storedChallenge(const QByteArray &ip, int port) const;
+    // A server's address in the dotted form replies come from; none for a
+    // host name that does not resolve.
+    std::optional<QByteArray> dottedAddressOf(QByteArrayView host) const;
     quint16 protocolSet(QByteArrayView protocols);
     void showProgress(bool last);
     bool allDone() const;

@@ -397,12 +397,6 @@ bool TgameUDP1::isChallengeReply(const QByteArray &data)
     return data.size() == 9 && hasHeader(data, 'A');
 }
 
-bool TgameUDP1::challengeReplyCheck(const Tpacket &packet, bool queued)
-{
-    // Packets always carry a dotted address.
-    return challengeReplyCheck(packet, Ipv4Text::parse(packet.ip.view()).value_or(0), queued);
-}
-
 bool TgameUDP1::challengeReplyCheck(const Tpacket &packet, quint32 ipNumber, bool queued)
 {
     if (!isChallengeReply(packet.data))

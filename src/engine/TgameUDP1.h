@@ -112,9 +112,8 @@ public:
     // The same for a server by number; none (a name that did not resolve)
     // has no challenge.
     QByteArray applyChallenge(std::optional<quint32> ip, int port, const QByteArray &payload) const;
-    // A 9-byte challenge reply: stored and answered; true when it was one.
-    bool challengeReplyCheck(const Tpacket &packet, bool queued);
-    // The same for a received datagram whose sender is already a number.
+    // A 9-byte challenge reply from the sender ip (as a number): stored and
+    // answered; true when it was one.
     bool challengeReplyCheck(const Tpacket &packet, quint32 ip, bool queued);
     void storeSourceChallenge(const Tpacket &packet);
 
