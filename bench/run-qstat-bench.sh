@@ -24,6 +24,10 @@
 # our figure and a tenth of qstat's.
 # A server counts as answered only when the printed host name is the farm's name for
 # that very address ("farm <ip>:<port> p<K>").
+# Each tool's start-up (an empty list, nothing sent) is measured in the same run. It is
+# part of every figure above; the last ratio column takes it out of both tools' CPU, so
+# that the cost of the replies themselves can be compared where start-up weighs most
+# (1,000 servers: loading the Qt runtime costs us about 1.5 ms more than qstat's start).
 set -euo pipefail
 REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$REPO/build}"
@@ -80,9 +84,11 @@ row() { # label
 }
 ratio() { # label: vantix figures over qstat's
   awk -v l="$1" -v w1="$QWALL" -v c1="$QCPU" -v r1="$QRSS" -v a1="$QANS" -v w2="$WALL" -v c2="$CPU" -v r2="$RSS" -v a2="$ANSWERED" \
+    -v s1="$QSTART" -v s2="$VSTART" \
     'BEGIN { pr = (a1 && a2 && c1 > 0) ? sprintf("%.2f", (c2 / a2) / (c1 / a1)) : "-";
              cr = c1 > 0 ? sprintf("%.2f", c2 / c1) : "-";
-             printf "| %s | %.2f | %s | %s | %.2f | %+d |\n", l, w2 / w1, cr, pr, r2 / r1, a2 - a1 }' >>"$WORK/ratios.md"
+             sr = (a1 && a2 && c1 > s1 && c2 > s2) ? sprintf("%.2f", ((c2 - s2) / a2) / ((c1 - s1) / a1)) : "-";
+             printf "| %s | %.2f | %s | %s | %.2f | %+d | %s |\n", l, w2 / w1, cr, pr, r2 / r1, a2 - a1, sr }' >>"$WORK/ratios.md"
 }
 
 # index(), not a regular expression made of each line: that is slow on 100,000 lines.
@@ -102,6 +108,29 @@ QFAST=(-maxsim 1000 -sendinterval 0 -retry 3 -interval 0.2 -timeout 600)
 median_run() { # file
   read -r WALL CPU RSS ANSWERED < <(awk '{print ($4 > 0 ? $2 / $4 : 1e9), $0}' "$1" | sort -g |
     awk '{line[NR] = $0} END {print line[int((NR + 1) / 2)]}' | cut -d' ' -f2-)
+}
+
+# Each tool's own start-up: an empty list, so nothing is sent; the median of
+# REPEAT_SMALL runs of each, alternating. Sets QSTART and VSTART (CPU seconds).
+startup_pair() {
+  local i
+  : >"$WORK/empty.txt"
+  : >"$WORK/qstat.runs"
+  : >"$WORK/vantix.runs"
+  for ((i = 0; i < REPEAT_SMALL; i++)); do
+    timed quakestat -raw , -nh -default q3s "${QFAST[@]}" -f "$WORK/empty.txt"
+    cat "$WORK/measure.txt" >>"$WORK/qstat.runs"
+    timed "$QUERY" --quiet --csv --game Q3 --rate "$RATE" --file "$WORK/empty.txt"
+    cat "$WORK/measure.txt" >>"$WORK/vantix.runs"
+  done
+  QSTART=$(startup_row "qstat fast" "$WORK/qstat.runs")
+  VSTART=$(startup_row "vantix4-query" "$WORK/vantix.runs")
+}
+startup_row() { # tool runs-file: the row goes to fd 3 (the table), the median CPU seconds to stdout
+  sort -k2 -g "$2" | awk -v t="$1" -v n="$REPEAT_SMALL" '{line[NR] = $0} END {
+    split(line[int((NR + 1) / 2)], f, " ");
+    printf "| %s: start-up only, empty list (median of %d runs) | 0 | %.3f | %.4f | - | %.1f | - |\n", t, n, f[1], f[2], f[3] / 1024 >"/dev/fd/3";
+    printf "%.6f\n", f[2] }'
 }
 
 pair() { # label servers qstat-type vantix-game -- farm options
@@ -149,8 +178,9 @@ master_pair() { # label loss -- farm options
 
 echo "| tool: work | servers | wall s | CPU s | CPU µs/reply | max RSS MB | answered |"
 echo "|---|---|---|---|---|---|---|"
-echo "| work | wall ratio | CPU ratio | CPU/reply ratio | RSS ratio | answered difference |" >"$WORK/ratios.md"
-echo "|---|---|---|---|---|---|" >>"$WORK/ratios.md"
+echo "| work | wall ratio | CPU ratio | CPU/reply ratio | RSS ratio | answered difference | CPU/reply ratio, start-up taken out |" >"$WORK/ratios.md"
+echo "|---|---|---|---|---|---|---|" >>"$WORK/ratios.md"
+startup_pair 3>&1
 
 Q3=(--ports "$Q3_PORT")
 SQ=(--ports "$SQ_PORT" --a2s-challenge 100)
