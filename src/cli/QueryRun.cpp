@@ -319,6 +319,7 @@ qint64 QueryRun::sendTo(int index, qint64 now, qint64 retryNs)
     if (m_ownRate)
         m_tokens -= qMax(1, m_engine->bufferoutCount() - before);
     ++target.tries;
+    target.waitedForChallenge = false;
     const bool last = target.tries > m_options.retries;
     if (!last && !m_measured)
         m_unmeasured.push_back({now, index, 1, target.tries});
@@ -353,6 +354,25 @@ QByteArray QueryRun::storedChallenge(const QByteArray &ip, int port) const
     if (withChallenge.size() != kPlayersRequest.size() + 4 || !withChallenge.startsWith(kPlayersRequest))
         return {};
     return withChallenge.mid(kPlayersRequest.size());
+}
+
+qint64 QueryRun::challengeWaitNs(int index, qint64 retryNs)
+{
+    // A Source server that wants its challenge answers in two round trips:
+    // its challenge came, the query with it is on its way. Its try counts
+    // from then, once; counted from the first query, most such servers with
+    // a round trip over half the retry delay were asked again for nothing.
+    Target &target = m_targets[size_t(index)];
+    if (target.waitedForChallenge || m_engine->challengeCount() == 0)
+        return 0;
+    int port = 0;
+    m_sink.addressOf(index, &m_sendIp, &port);
+    const std::optional<quint32> ip = Ipv4Text::parse(m_sendIp);
+    const std::optional<qint64> ageMs = ip ? m_engine->challengeAgeMs(*ip, port) : std::nullopt;
+    if (!ageMs || *ageMs * 1'000'000 >= retryNs)
+        return 0;
+    target.waitedForChallenge = true;
+    return retryNs - *ageMs * 1'000'000;
 }
 
 qint64 QueryRun::retryDelayNs() const
@@ -413,6 +433,10 @@ void QueryRun::tick()
             // Answered, or filed again since (see refileUnmeasured).
             if (m_sink.answered(index) || m_targets[size_t(index)].tries != due.tries)
                 continue;
+            if (const qint64 wait = challengeWaitNs(index, retryNs); wait > 0) {
+                m_due.push({now + wait, index, 1, due.tries});
+                continue;
+            }
             if (m_targets[size_t(index)].tries > m_options.retries) {
                 ++m_givenUp;
                 continue;

@@ -45,6 +45,15 @@ std::optional<QByteArray> ChallengeStore::find(quint32 ip, int port) const
     return found->second->challenge;
 }
 
+std::optional<qint64> ChallengeStore::storedAtMs(quint32 ip, int port) const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto found = m_index.find(peerOf(ip, port));
+    if (found == m_index.end())
+        return std::nullopt;
+    return found->second->storedMs;
+}
+
 int ChallengeStore::count() const
 {
     QMutexLocker lock(&m_mutex);

@@ -28,6 +28,8 @@ public:
     // Stores the challenge; true when the challenged queries should be sent.
     bool store(quint32 ip, int port, QByteArrayView challenge, qint64 nowMs);
     std::optional<QByteArray> find(quint32 ip, int port) const;
+    // When this server's challenge last came (the nowMs it was stored with).
+    std::optional<qint64> storedAtMs(quint32 ip, int port) const;
     int count() const;
 
 private:

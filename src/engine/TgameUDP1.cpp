@@ -392,6 +392,13 @@ void TgameUDP1::storeSourceChallenge(const Tpacket &packet)
         m_challenges.store(*ip, packet.port, QByteArrayView(packet.data).sliced(5, 4), m_clock.elapsed());
 }
 
+std::optional<qint64> TgameUDP1::challengeAgeMs(quint32 ip, int port) const
+{
+    if (const auto at = m_challenges.storedAtMs(ip, port))
+        return m_clock.elapsed() - *at;
+    return std::nullopt;
+}
+
 bool TgameUDP1::isChallengeReply(const QByteArray &data)
 {
     return data.size() == 9 && hasHeader(data, 'A');

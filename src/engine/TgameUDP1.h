@@ -124,6 +124,8 @@ public:
     // Entries the ping cache holds before it drops the oldest.
     int pingCacheTrimAbove() const { return m_pingCache.trimAbove(); }
     int challengeCount() const { return m_challenges.count(); }
+    // Milliseconds since this server last sent its challenge; none if never.
+    std::optional<qint64> challengeAgeMs(quint32 ip, int port) const;
 
     // Totals since installation for the settings layer (any thread).
     qint64 statsByteCount() const { return m_parser->statsByteCount(); }
