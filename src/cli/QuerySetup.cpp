@@ -92,11 +92,23 @@ bool QuerySetup::readListFile(const QString &path, const ServerVisit &visit, QSt
         }
         result = importer.importDevice(in, -1);
     } else {
-        if (!QFileInfo(path).isFile()) {
+        // A list may come from a pipe as well: process substitution
+        // (--file <(...)) and /dev/stdin name one, and it has no size.
+        const QFileInfo info(path);
+        if (!info.exists()) {
             *error = QStringLiteral("%1: no such file").arg(path);
             return false;
         }
-        result = importer.importFile(path);
+        if (info.isDir()) {
+            *error = QStringLiteral("%1: is a folder, not a list file").arg(path);
+            return false;
+        }
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("%1: %2").arg(path, in.errorString());
+            return false;
+        }
+        result = importer.importDevice(in, info.isFile() ? in.size() : -1);
     }
     if (!result.error.isEmpty()) {
         *error = QStringLiteral("%1: %2").arg(shown, result.error);

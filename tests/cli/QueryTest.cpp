@@ -13,6 +13,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace vantix::test;
 
 namespace {
@@ -154,6 +156,21 @@ TEST(Query, ListFileFromStandardInputListOnly)
     EXPECT_EQ(r.out, QByteArray("127.0.0.1:27960\n127.0.0.2:27961\n"));
 }
 
+TEST(Query, ListFileFromANamedPipe)
+{
+    // What a shell's process substitution hands over: a path with no size.
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("servers"));
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+    QProcess writer;
+    writer.start(
+        "sh", {"-c", "printf '127.0.0.1:27960\\n127.0.0.2:27961\\n' > \"$0\"", QString::fromLocal8Bit(fifo)});
+    const CliResult r = runCli({"--file", QString::fromLocal8Bit(fifo), "--list-only"});
+    writer.waitForFinished(5000);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QByteArray("127.0.0.1:27960\n127.0.0.2:27961\n"));
+}
+
 TEST(Query, FilterPrintsOnlyPassingServers)
 {
     LoopbackServer a(quake3Server());
@@ -234,7 +251,8 @@ TEST(Query, UsageErrorsExitTwoAndSayWhatWasWrong)
         {{"--game", "NOPE", "127.0.0.1"}, "unknown protocol code"},
         {{"--master", "XX", "127.0.0.1"}, "unknown master code"},
         {{"--decode"}, "--decode needs"},
-        {{"--file", "/nonexistent/list.txt"}, "/nonexistent/list.txt"},
+        {{"--file", "/nonexistent/list.txt"}, "/nonexistent/list.txt: no such file"},
+        {{"--file", "/"}, "/: is a folder"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
