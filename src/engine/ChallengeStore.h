@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QMutex>
+
+#include <array>
 #include <list>
 #include <optional>
 #include <unordered_map>
@@ -23,9 +25,12 @@ public:
     static constexpr qint64 kRepeatWindowMs = 2000;
     static constexpr qint64 kRoundWindowMs = 10000;
     static constexpr int kMaxRounds = 6;
+    // A challenge is the four bytes after the reply's header.
+    static constexpr int kChallengeSize = 4;
 
     // Servers by their IPv4 address (host byte order) and port.
-    // Stores the challenge; true when the challenged queries should be sent.
+    // Stores the challenge (its first kChallengeSize bytes); true when the
+    // challenged queries should be sent.
     bool store(quint32 ip, int port, QByteArrayView challenge, qint64 nowMs);
     std::optional<QByteArray> find(quint32 ip, int port) const;
     // When this server's challenge last came (the nowMs it was stored with).
@@ -40,7 +45,8 @@ private:
     struct Entry
     {
         Peer peer = 0;
-        QByteArray challenge;
+        // Held in place: a text per server was an allocation per challenge.
+        std::array<char, kChallengeSize> challenge{};
         qint64 storedMs = 0;
         qint64 roundStartMs = 0;
         int rounds = 0;

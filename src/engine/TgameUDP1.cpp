@@ -99,7 +99,11 @@ bool TgameUDP1::bindSockets(int adapter, int basePort)
     for (UdpPort *socket : m_sockets)
         socket->close();
 
-    const std::vector<quint32> local = HostAddresses::localIpv4();
+    // Listing the adapters asks the kernel for every link and address; with
+    // the wildcard binding it is only needed for the log.
+    const std::vector<quint32> local = adapter >= 0 || DebugLog::instance().hasListeners()
+                                           ? HostAddresses::localIpv4()
+                                           : std::vector<quint32>();
     quint32 bindAddress = 0; // any
     if (adapter < 0) {
         // One wildcard binding covers every local address, loopback included.

@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "services/DebugLog.h"
 
+#include <QMetaMethod>
+
 namespace vantix {
 
 DebugLog &DebugLog::instance()
 {
     static DebugLog log;
     return log;
+}
+
+bool DebugLog::hasListeners() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&DebugLog::line));
 }
 
 void DebugLog::write(int level, const QString &text)

@@ -31,6 +31,9 @@ public:
     // A failure reported by its negative code; context names what failed.
     void reportError(int code, const QString &context = {});
 
+    // Whether anything takes the lines at all: a line that costs a lookup to
+    // write (a front end without a log) is left out when nothing would see it.
+    bool hasListeners() const;
     // Verbose lines that the program writes only in debug mode check this.
     bool debugMode() const { return m_debugMode.loadRelaxed() != 0; }
     void setDebugMode(bool on) { m_debugMode.storeRelaxed(on ? 1 : 0); }
