@@ -73,6 +73,15 @@ int PingCache::take(quint32 ip, int port, qint64 nowNs)
     return takeKey(ipv4Key(ip, port), nowNs);
 }
 
+std::optional<qint64> PingCache::newestSentNs(quint32 ip, int port) const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto slot = m_newest.constFind(ipv4Key(ip, port));
+    if (slot == m_newest.cend())
+        return std::nullopt;
+    return m_order[size_t(*slot - 1 - m_base)].sentNs;
+}
+
 void PingCache::addKey(quint64 key, qint64 sentNs)
 {
     if (m_live > m_trimAbove) {
@@ -100,14 +109,27 @@ int PingCache::takeKey(quint64 key, qint64 nowNs)
     const auto slot = m_newest.find(key);
     if (slot == m_newest.end())
         return kUnknownPing;
-    Entry &entry = m_order[size_t(*slot - 1 - m_base)];
-    const int ping = roundedMs(nowNs - entry.sentNs);
-    entry.live = false;
+    // A reply answers something sent before it arrived. Read late, it may
+    // find a newer query to the same peer (a retry sent meanwhile): paired
+    // with that one, its round trip came out as 0 ms, and a query tool that
+    // learns its retry delay from round trips then sent more retries still.
+    Entry *newer = nullptr;
+    Entry *entry = &m_order[size_t(*slot - 1 - m_base)];
+    while (entry->sentNs > nowNs) {
+        if (entry->older < m_base)
+            return kUnknownPing; // everything still held left after it came
+        newer = entry;
+        entry = &m_order[size_t(entry->older - m_base)];
+    }
+    const int ping = roundedMs(nowNs - entry->sentNs);
+    entry->live = false;
     --m_live;
     // An older entry of the same peer is still held unless the trim took it
     // (the trim only takes from the front, so it is then before m_base).
-    if (entry.older >= m_base)
-        *slot = entry.older + 1;
+    if (newer)
+        newer->older = entry->older;
+    else if (entry->older >= m_base)
+        *slot = entry->older + 1;
     else
         m_newest.erase(slot);
     // Every entry answered: the index is empty already and keeps its room.

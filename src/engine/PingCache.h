@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMutex>
 #include <deque>
+#include <optional>
 
 namespace vantix {
 
@@ -30,6 +31,8 @@ public:
     // ... or as an IPv4 address in host byte order; both name the same peer.
     void add(quint32 ip, int port, qint64 sentNs);
     int take(quint32 ip, int port, qint64 nowNs);
+    // When the newest query still held for this peer left; none if none.
+    std::optional<qint64> newestSentNs(quint32 ip, int port) const;
     void flush();
     int count() const;
 

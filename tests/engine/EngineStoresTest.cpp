@@ -41,6 +41,21 @@ TEST(PingCache, NewestEntryAnswersFirst)
     EXPECT_EQ(cache.count(), 1);
 }
 
+TEST(PingCache, AReplyReadAfterARetryIsPairedWithTheQueryBeforeIt)
+{
+    // Sent at 0, no answer seen by 100 ms, asked again; the first answer
+    // had arrived at 60 ms but was read only after the retry left.
+    PingCache cache;
+    cache.add("10.0.0.1", 27015, 0);
+    cache.add("10.0.0.1", 27015, 100 * ms);
+    EXPECT_EQ(cache.take("10.0.0.1", 27015, 60 * ms), 60);
+    EXPECT_EQ(cache.take("10.0.0.1", 27015, 170 * ms), 70);
+    // Something that arrived before every query still held is not theirs.
+    cache.add("10.0.0.1", 27015, 200 * ms);
+    EXPECT_EQ(cache.take("10.0.0.1", 27015, 190 * ms), kUnknownPing);
+    EXPECT_EQ(cache.count(), 1);
+}
+
 TEST(PingCache, RoundsToMillisecondsAndCapsAt9999)
 {
     PingCache cache;
@@ -60,14 +75,15 @@ TEST(PingCache, TrimsFromAbove500To250OldestFirst)
     EXPECT_EQ(cache.count(), 501);
     cache.add("10.0.0.1", 9999, 0);
     EXPECT_EQ(cache.count(), 251);
-    EXPECT_EQ(cache.take("10.0.0.1", 250, 0), kUnknownPing); // among the oldest, gone
-    EXPECT_NE(cache.take("10.0.0.1", 251, 0), kUnknownPing);
+    EXPECT_EQ(cache.take("10.0.0.1", 250, 1 * ms), kUnknownPing); // among the oldest, gone
+    EXPECT_NE(cache.take("10.0.0.1", 251, 1 * ms), kUnknownPing);
     cache.flush();
     EXPECT_EQ(cache.count(), 0);
 }
 
 namespace {
-// The cache as it was first written: one list searched from the newest end.
+// The cache as it was first written: one list searched from the newest end
+// for the newest query sent before the reply came.
 // The indexed cache must answer exactly like it.
 class ReferencePingCache
 {
@@ -81,7 +97,7 @@ public:
     int take(const QByteArray &ip, int port, qint64 nowNs)
     {
         for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
-            if (it->port != port || it->ip != ip)
+            if (it->port != port || it->ip != ip || it->sentNs > nowNs)
                 continue;
             const qint64 elapsed = nowNs - it->sentNs;
             m_entries.erase(std::next(it).base());
@@ -138,7 +154,10 @@ TEST(PingCache, AnswersLikeAPlainNewestFirstSearch)
                 cache.add(ip, port, sent);
                 reference.add(ip, port, sent);
             } else {
-                ASSERT_EQ(cache.take(ip, port, now), reference.take(ip, port, now)) << "step " << step;
+                // Some replies are read late: queries sent after they came are passed over.
+                const qint64 arrived = next(4) == 0 ? now - qint64(next(40)) * ms : now;
+                ASSERT_EQ(cache.take(ip, port, arrived), reference.take(ip, port, arrived))
+                    << "step " << step;
             }
             ASSERT_EQ(cache.count(), reference.count()) << "step " << step;
             if (step == c.steps / 2 && c.seed == 2) {
