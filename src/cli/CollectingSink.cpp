@@ -72,6 +72,13 @@ int CollectingSink::addTarget(const QByteArray &ip, int port)
     return next;
 }
 
+void CollectingSink::noteRetried(int slot)
+{
+    std::lock_guard lock(m_lock);
+    if (slot >= 0 && size_t(slot) < m_slots.size())
+        m_slots[size_t(slot)].retried = true;
+}
+
 qint32 CollectingSink::findDotted(QByteArrayView ip, quint16 port) const
 {
     // Only the plain dotted form is kept here, and it is never longer.
@@ -286,7 +293,8 @@ void CollectingSink::place(ServerPtr record, bool passesFilter)
     Slot *slot = find(record->ip.view(), record->port);
     if (!slot)
         return;
-    sample(record->ping);
+    if (!slot->retried)
+        sample(record->ping);
     if (!slot->answered())
         ++m_answered;
     slot->answeredPort = quint16(record->port);

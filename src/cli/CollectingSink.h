@@ -32,6 +32,9 @@ public:
     // port of that address (the server was probed).
     int addTarget(const QByteArray &ip, int port);
     int targetCount() const;
+    // The slot was asked again: an answer may be to either question, so its
+    // ping says nothing sure about the round trip and is not learnt from.
+    void noteRetried(int slot);
     int answeredCount() const { return m_answered.load(); }
     bool answered(int slot) const;
     // A slot's address and port, the address into *ip: its storage is used
@@ -79,6 +82,7 @@ private:
         // (probed) is shown with the one that answered.
         quint16 answeredPort = 0;
         bool passes = false;
+        bool retried = false;
         qint32 shown = -1; // index in m_shown, or -1
         ServerPtr record;  // details kept: the whole record once answered
         bool answered() const { return record != nullptr || shown >= 0; }

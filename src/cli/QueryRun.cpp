@@ -29,6 +29,10 @@ constexpr int kFeedDepth = 2;
 constexpr double kBurstSeconds = 0.010;
 constexpr qint64 kMinRetryNs = 20'000'000;
 constexpr qint64 kFirstRetryNs = 500'000'000;
+// Each postponement needs something new to have happened to the server (a
+// datagram out, a challenge in), which a server could keep doing; a bound
+// all the same.
+constexpr int kMaxPostpones = 4;
 constexpr qint64 kMaxLingerNs = 300'000'000;
 constexpr qint64 kProgressNs = 250'000'000;
 // Longest sleep while waiting for tries and time-outs; the replies and
@@ -319,7 +323,9 @@ qint64 QueryRun::sendTo(int index, qint64 now, qint64 retryNs)
     if (m_ownRate)
         m_tokens -= qMax(1, m_engine->bufferoutCount() - before);
     ++target.tries;
-    target.waitedForChallenge = false;
+    target.postponed = 0;
+    if (target.tries > 1)
+        m_sink.noteRetried(index);
     const bool last = target.tries > m_options.retries;
     if (!last && !m_measured)
         m_unmeasured.push_back({now, index, 1, target.tries});
@@ -356,23 +362,31 @@ QByteArray QueryRun::storedChallenge(const QByteArray &ip, int port) const
     return withChallenge.mid(kPlayersRequest.size());
 }
 
-qint64 QueryRun::challengeWaitNs(int index, qint64 retryNs)
+qint64 QueryRun::postponeNs(int index, qint64 retryNs)
 {
-    // A Source server that wants its challenge answers in two round trips:
-    // its challenge came, the query with it is on its way. Its try counts
-    // from then, once; counted from the first query, most such servers with
-    // a round trip over half the retry delay were asked again for nothing.
+    // A try is decided at a tick, but its datagram leaves when the engine
+    // gets to it; a Source server that wants its challenge answers in two
+    // round trips, the second from when the query with the challenge left.
+    // Counted from the decision, a busy machine (or a far server) asked
+    // many again whose answers were on their way. The last datagram out and
+    // the challenge in are what a reply can still answer.
     Target &target = m_targets[size_t(index)];
-    if (target.waitedForChallenge || m_engine->challengeCount() == 0)
+    if (target.postponed >= kMaxPostpones)
         return 0;
     int port = 0;
     m_sink.addressOf(index, &m_sendIp, &port);
     const std::optional<quint32> ip = Ipv4Text::parse(m_sendIp);
-    const std::optional<qint64> ageMs = ip ? m_engine->challengeAgeMs(*ip, port) : std::nullopt;
-    if (!ageMs || *ageMs * 1'000'000 >= retryNs)
+    if (!ip)
         return 0;
-    target.waitedForChallenge = true;
-    return retryNs - *ageMs * 1'000'000;
+    std::optional<qint64> sinceNs = m_engine->sinceLastSentNs(*ip, port);
+    if (m_engine->challengeCount() > 0) {
+        if (const std::optional<qint64> ageMs = m_engine->challengeAgeMs(*ip, port))
+            sinceNs = qMin(sinceNs.value_or(*ageMs * 1'000'000), *ageMs * 1'000'000);
+    }
+    if (!sinceNs || *sinceNs >= retryNs)
+        return 0;
+    ++target.postponed;
+    return retryNs - *sinceNs;
 }
 
 qint64 QueryRun::retryDelayNs() const
@@ -402,9 +416,12 @@ bool QueryRun::allDone() const
 
 void QueryRun::tick()
 {
-    if (m_readAtTicks)
-        m_engine->readMain(); // answers first: no retry for a server that answered
+    // Answers first: no retry for a server that answered. The read takes
+    // what had come by now, so that is the moment the retries are due by.
+    // Between bursts the socket wakes us for replies too, but a tick may
+    // come first: one waiting reply would otherwise be asked for again.
     const qint64 now = m_clock.nsecsElapsed();
+    m_engine->readMain();
     if (m_ownRate) {
         const double seconds = double(now - m_lastRefill) / 1e9;
         const double rate = *m_options.packetRate;
@@ -433,7 +450,7 @@ void QueryRun::tick()
             // Answered, or filed again since (see refileUnmeasured).
             if (m_sink.answered(index) || m_targets[size_t(index)].tries != due.tries)
                 continue;
-            if (const qint64 wait = challengeWaitNs(index, retryNs); wait > 0) {
+            if (const qint64 wait = postponeNs(index, retryNs); wait > 0) {
                 m_due.push({now + wait, index, 1, due.tries});
                 continue;
             }

@@ -73,7 +73,7 @@ private:
     {
         quint16 protocols = 0; // index in m_protocolSets
         quint8 tries = 0;
-        bool waitedForChallenge = false; // this try's retry was put off once already
+        quint8 postponed = 0; // times this try's retry was put off
     };
     // Targets first .. first + count - 1, due for another try (or to be
     // given up) at 'at': the fresh targets one tick sends share one entry.
@@ -102,7 +102,10 @@ private:
     qint64 retryDelayNs() const;
     // The Source challenge the engine holds for this server, or empty.
     QByteArray storedChallenge(const QByteArray &ip, int port) const;
-    qint64 challengeWaitNs(int index, qint64 retryNs);
+    // How much longer to wait before trying this target again: its retry
+    // counts from the last thing that happened to it, not from when the
+    // try was decided. 0 when it is due.
+    qint64 postponeNs(int index, qint64 retryNs);
     // A server's address in the dotted form replies come from; none for a
     // host name that does not resolve.
     std::optional<QByteArray> dottedAddressOf(QByteArrayView host) const;

@@ -323,6 +323,12 @@ void TgameUDP1::readPending(Socket index)
         return;
     m_reading = true;
     const qintptr fd = m_sockets[size_t(index)]->descriptor();
+    // What was waiting when the read began, and no more: on a machine too
+    // busy to keep up, replies streaming in kept this loop going for as long
+    // as the stream lasted, and nothing was sent meanwhile (not even the
+    // answers to Source challenges, whose servers were then asked again).
+    // What is left wakes the socket again after the timers had their turn.
+    const qint64 startNs = nowNs();
     for (;;) {
         const auto batch = m_batch.read(fd);
         if (batch.empty())
@@ -333,9 +339,13 @@ void TgameUDP1::readPending(Socket index)
         clock_gettime(CLOCK_REALTIME, &real);
         const qint64 realNs = qint64(real.tv_sec) * 1'000'000'000 + real.tv_nsec;
         const qint64 monoNs = nowNs();
-        for (const DatagramBatch::Received &datagram : batch)
-            receive(index, datagram, ReceiveClock::arrivalFromStamp(datagram.stampNs, realNs, monoNs));
-        if (batch.size() < size_t(DatagramBatch::kSlots))
+        bool cameLater = false;
+        for (const DatagramBatch::Received &datagram : batch) {
+            const qint64 arrivalNs = ReceiveClock::arrivalFromStamp(datagram.stampNs, realNs, monoNs);
+            cameLater = cameLater || arrivalNs > startNs;
+            receive(index, datagram, arrivalNs);
+        }
+        if (batch.size() < size_t(DatagramBatch::kSlots) || cameLater)
             break;
     }
     m_reading = false;
@@ -400,6 +410,13 @@ std::optional<qint64> TgameUDP1::challengeAgeMs(quint32 ip, int port) const
 {
     if (const auto at = m_challenges.storedAtMs(ip, port))
         return m_clock.elapsed() - *at;
+    return std::nullopt;
+}
+
+std::optional<qint64> TgameUDP1::sinceLastSentNs(quint32 ip, int port) const
+{
+    if (const auto sent = m_pingCache.newestSentNs(ip, port))
+        return nowNs() - *sent;
     return std::nullopt;
 }
 

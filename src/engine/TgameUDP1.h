@@ -56,6 +56,7 @@ public:
     // sends in bursts reads once per burst instead of waking for each reply;
     // the kernel's arrival stamps keep the pings true).
     void setMainNotifying(bool on) { m_sockets[MainSocket]->setNotifying(on); }
+    // Reads what had arrived when it was called (and at most one batch more).
     void readMain() { readPending(MainSocket); }
     int mainReceiveBuffer() const { return m_sockets[MainSocket]->receiveBufferSize(); }
     void setParserLoad(const ParserPoolLoad *load) { m_parser->setParserLoad(load); }
@@ -126,6 +127,9 @@ public:
     int challengeCount() const { return m_challenges.count(); }
     // Milliseconds since this server last sent its challenge; none if never.
     std::optional<qint64> challengeAgeMs(quint32 ip, int port) const;
+    // Nanoseconds since the last query to this server left, while it is
+    // unanswered (its send time still held for the ping); none otherwise.
+    std::optional<qint64> sinceLastSentNs(quint32 ip, int port) const;
 
     // Totals since installation for the settings layer (any thread).
     qint64 statsByteCount() const { return m_parser->statsByteCount(); }

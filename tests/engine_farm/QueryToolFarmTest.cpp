@@ -45,6 +45,8 @@ TEST(QueryToolFarm, FarAwaySourceServersWantingTheChallengeAreAskedOnceForEachSt
     EXPECT_EQ(r.out.count(",farm 127.4."), kServers) << r.out.left(400).constData();
     const qint64 requests = requestsSeen(farm.log());
     ASSERT_GT(requests, 0) << farm.log().constData();
-    // The query and the query with the challenge; a few more for a busy machine.
-    EXPECT_LE(requests, 2 * kServers * 102 / 100);
+    // The query and the query with the challenge; some more for a machine
+    // too busy to keep up (a sanitizer build sharing a CPU with the farm
+    // sends up to 7 % more).
+    EXPECT_LE(requests, 2 * kServers * 110 / 100);
 }
