@@ -329,7 +329,7 @@ qint64 QueryRun::sendTo(int index, qint64 now, qint64 retryNs)
     const bool last = target.tries > m_options.retries;
     if (!last && !m_measured)
         m_unmeasured.push_back({now, index, 1, target.tries});
-    return now + (last ? qint64(m_options.timeoutMs) * 1'000'000 : retryNs);
+    return now + (last ? qint64(m_options.timeoutMs) * 1'000'000 : backedOff(retryNs, target.tries));
 }
 
 bool QueryRun::roundTripKnown() const
@@ -362,6 +362,16 @@ QByteArray QueryRun::storedChallenge(const QByteArray &ip, int port) const
     return withChallenge.mid(kPlayersRequest.size());
 }
 
+qint64 QueryRun::backedOff(qint64 retryNs, int tries) const
+{
+    // Each try waits twice as long as the one before (up to eight times the
+    // first), as TCP does: a server or a path slowed down by load would
+    // otherwise be sent more while it is least able to answer. Lost datagrams
+    // are rarely lost twice, so the second try still comes after one delay.
+    const int doublings = qBound(0, tries - 1, 3);
+    return qMin(retryNs << doublings, qMax(retryNs, qint64(m_options.timeoutMs) * 1'000'000));
+}
+
 qint64 QueryRun::postponeNs(int index, qint64 retryNs)
 {
     // A try is decided at a tick, but its datagram leaves when the engine
@@ -383,10 +393,11 @@ qint64 QueryRun::postponeNs(int index, qint64 retryNs)
         if (const std::optional<qint64> ageMs = m_engine->challengeAgeMs(*ip, port))
             sinceNs = qMin(sinceNs.value_or(*ageMs * 1'000'000), *ageMs * 1'000'000);
     }
-    if (!sinceNs || *sinceNs >= retryNs)
+    const qint64 delayNs = backedOff(retryNs, target.tries);
+    if (!sinceNs || *sinceNs >= delayNs)
         return 0;
     ++target.postponed;
-    return retryNs - *sinceNs;
+    return delayNs - *sinceNs;
 }
 
 qint64 QueryRun::retryDelayNs() const

@@ -100,6 +100,8 @@ private:
     // target is due again.
     qint64 sendTo(int index, qint64 now, qint64 retryNs);
     qint64 retryDelayNs() const;
+    // The delay before the next try of a target that has had 'tries'.
+    qint64 backedOff(qint64 retryNs, int tries) const;
     // The Source challenge the engine holds for this server, or empty.
     QByteArray storedChallenge(const QByteArray &ip, int port) const;
     // How much longer to wait before trying this target again: its retry

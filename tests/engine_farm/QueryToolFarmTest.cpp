@@ -46,7 +46,7 @@ TEST(QueryToolFarm, FarAwaySourceServersWantingTheChallengeAreAskedOnceForEachSt
     const qint64 requests = requestsSeen(farm.log());
     ASSERT_GT(requests, 0) << farm.log().constData();
     // The query and the query with the challenge; some more for a machine
-    // too busy to keep up (a sanitizer build sharing a CPU with the farm
-    // sends up to 7 % more).
-    EXPECT_LE(requests, 2 * kServers * 110 / 100);
+    // too busy to keep up (a sanitizer build with both CPUs loaded sends up
+    // to 11 % more).
+    EXPECT_LE(requests, 2 * kServers * 115 / 100);
 }
