@@ -265,8 +265,10 @@ void QueryRun::consume(IdentifiedPacket packet)
         return;
     }
     // While the run lingers, an answer may bring more queries to send (and
-    // wait for).
-    if (m_idle && m_lingerUntil >= 0)
+    // wait for). The first answer of all gives the round trip: the servers
+    // asked before it are then due again long before the first guess, which
+    // an idle run would otherwise sleep out (half a second for a lost reply).
+    if (m_idle && (m_lingerUntil >= 0 || !m_unmeasured.empty()))
         wake();
 }
 

@@ -4,6 +4,7 @@
 #include "CliRunner.h"
 #include "support/TestData.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QSet>
@@ -28,11 +29,13 @@ public:
 
     explicit LoopbackServer(Reply reply = {}) : m_reply(std::move(reply))
     {
+        m_clock.start();
         m_socket.bind(QHostAddress::LocalHost, 0);
         QObject::connect(&m_socket, &QUdpSocket::readyRead, [this] {
             while (m_socket.hasPendingDatagrams()) {
                 const QNetworkDatagram d = m_socket.receiveDatagram();
                 received.append(d.data());
+                receivedAtMs.append(m_clock.elapsed());
                 if (m_reply)
                     for (const QByteArray &answer : m_reply(d.data()))
                         m_socket.writeDatagram(answer, d.senderAddress(), quint16(d.senderPort()));
@@ -43,8 +46,10 @@ public:
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
 
     QList<QByteArray> received;
+    QList<qint64> receivedAtMs;
 
 private:
+    QElapsedTimer m_clock;
     QUdpSocket m_socket;
     Reply m_reply;
 };
@@ -91,6 +96,26 @@ TEST(Query, AnswersFromALoopbackServerAndSilenceFromAnother)
     EXPECT_EQ(silent.received.size(), 3);
     EXPECT_TRUE(silent.received.first().startsWith(kGetStatus));
     EXPECT_EQ(server.received.size(), 1);
+}
+
+TEST(Query, EachRetryOfASilentServerWaitsLongerThanTheOneBefore)
+{
+    // The answering server sets the round trip (a few milliseconds, so
+    // about the shortest retry delay, 20 ms); the silent one is then asked
+    // again after about 20, 40 and 80 ms. Without the back-off the three
+    // gaps took 60; asked before the first answer came, the silent one
+    // slept out the first guess (500 ms) before its first retry.
+    LoopbackServer server(quake3Server());
+    LoopbackServer silent;
+    const CliResult r =
+        runCli({"--csv", "--game", "Q3", "--retries", "3", server.address(), silent.address()});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    ASSERT_EQ(silent.receivedAtMs.size(), 4);
+    EXPECT_LT(silent.receivedAtMs[1] - silent.receivedAtMs[0], 250);
+    EXPECT_GE(silent.receivedAtMs.last() - silent.receivedAtMs.first(), 120);
+    EXPECT_GT(silent.receivedAtMs[3] - silent.receivedAtMs[2],
+              silent.receivedAtMs[1] - silent.receivedAtMs[0]);
 }
 
 TEST(Query, EveryServerAnsweredExitsZero)
