@@ -21,58 +21,82 @@ bool ChallengeStore::store(quint32 ip, int port, QByteArrayView challenge, qint6
     QMutexLocker lock(&m_mutex);
     const auto bytes = challengeBytes(challenge);
     if (m_index.empty())
-        m_index.reserve(size_t(kCapacity) + 1); // no rehash while a list fills it
+        m_index.reserve(kCapacity + 1); // no growing while a list fills it
     const Peer peer = peerOf(ip, port);
-    if (const auto found = m_index.find(peer); found != m_index.end()) {
-        // Known server: its entry moves to the front as it is, nothing rebuilt.
-        m_entries.splice(m_entries.begin(), m_entries, found->second);
-    } else {
-        m_entries.push_front({peer, bytes, nowMs, nowMs, 0});
-        m_index.emplace(peer, m_entries.begin());
+    const auto [entry, added] = m_index.tryEmplace(peer);
+    if (added) {
+        entry->challenge = bytes;
+        entry->storedMs = nowMs;
+        entry->roundStartMs = nowMs;
     }
-    Entry &entry = m_entries.front();
+    entry->touched = ++m_seq;
+    m_order.push_back({peer, m_seq});
     bool answer = true;
-    if (entry.challenge == bytes && entry.rounds > 0 && nowMs - entry.storedMs < kRepeatWindowMs)
+    if (entry->challenge == bytes && entry->rounds > 0 && nowMs - entry->storedMs < kRepeatWindowMs)
         answer = false;
-    if (nowMs - entry.roundStartMs >= kRoundWindowMs) {
-        entry.roundStartMs = nowMs;
-        entry.rounds = 0;
+    if (nowMs - entry->roundStartMs >= kRoundWindowMs) {
+        entry->roundStartMs = nowMs;
+        entry->rounds = 0;
     }
-    if (answer && entry.rounds >= kMaxRounds)
+    if (answer && entry->rounds >= kMaxRounds)
         answer = false;
     if (answer)
-        ++entry.rounds;
-    entry.challenge = bytes;
-    entry.storedMs = nowMs;
-    while (m_entries.size() > size_t(kCapacity)) {
-        m_index.erase(m_entries.back().peer);
-        m_entries.pop_back();
-    }
+        ++entry->rounds;
+    entry->challenge = bytes;
+    entry->storedMs = nowMs;
+    // From here on the table may move its entries: `entry` is not used again.
+    while (m_index.size() > kCapacity)
+        evictOldest();
+    // A few servers sending challenge after challenge leave their older
+    // places behind: never let those outnumber the servers by much.
+    if (m_order.size() > size_t(2 * m_index.size() + 1024))
+        dropSkippedTouches();
     return answer;
+}
+
+void ChallengeStore::evictOldest()
+{
+    while (!m_order.empty()) {
+        const Touch oldest = m_order.front();
+        m_order.pop_front();
+        if (const Entry *entry = m_index.find(oldest.peer); entry && entry->touched == oldest.seq) {
+            m_index.erase(oldest.peer);
+            return;
+        }
+    }
+}
+
+void ChallengeStore::dropSkippedTouches()
+{
+    std::deque<Touch> kept;
+    for (const Touch &touch : m_order)
+        if (const Entry *entry = m_index.find(touch.peer); entry && entry->touched == touch.seq)
+            kept.push_back(touch);
+    m_order.swap(kept);
 }
 
 std::optional<QByteArray> ChallengeStore::find(quint32 ip, int port) const
 {
     QMutexLocker lock(&m_mutex);
-    const auto found = m_index.find(peerOf(ip, port));
-    if (found == m_index.end())
+    const Entry *entry = m_index.find(peerOf(ip, port));
+    if (!entry)
         return std::nullopt;
-    return QByteArray(found->second->challenge.data(), kChallengeSize);
+    return QByteArray(entry->challenge.data(), kChallengeSize);
 }
 
 std::optional<qint64> ChallengeStore::storedAtMs(quint32 ip, int port) const
 {
     QMutexLocker lock(&m_mutex);
-    const auto found = m_index.find(peerOf(ip, port));
-    if (found == m_index.end())
+    const Entry *entry = m_index.find(peerOf(ip, port));
+    if (!entry)
         return std::nullopt;
-    return found->second->storedMs;
+    return entry->storedMs;
 }
 
 int ChallengeStore::count() const
 {
     QMutexLocker lock(&m_mutex);
-    return int(m_entries.size());
+    return int(m_index.size());
 }
 
 } // namespace vantix

@@ -5,10 +5,11 @@
 #include <QByteArrayView>
 #include <QMutex>
 
+#include "engine/PeerTable.h"
+
 #include <array>
-#include <list>
+#include <deque>
 #include <optional>
-#include <unordered_map>
 
 namespace vantix {
 
@@ -44,17 +45,28 @@ private:
     static Peer peerOf(quint32 ip, int port) { return Peer(ip) << 16 | quint16(port); }
     struct Entry
     {
-        Peer peer = 0;
         // Held in place: a text per server was an allocation per challenge.
         std::array<char, kChallengeSize> challenge{};
         qint64 storedMs = 0;
         qint64 roundStartMs = 0;
         int rounds = 0;
+        quint64 touched = 0; // the m_order entry that stands for it
     };
+    // Servers in the order their challenges came, oldest first; a server
+    // that sent another since is there again further on, and its older
+    // place is skipped when the front reaches it.
+    struct Touch
+    {
+        Peer peer = 0;
+        quint64 seq = 0;
+    };
+    void evictOldest();
+    void dropSkippedTouches();
 
     mutable QMutex m_mutex;
-    std::list<Entry> m_entries; // newest first
-    std::unordered_map<Peer, std::list<Entry>::iterator> m_index;
+    PeerTable<Entry> m_index;
+    std::deque<Touch> m_order;
+    quint64 m_seq = 0;
 };
 
 } // namespace vantix

@@ -76,8 +76,8 @@ int PingCache::take(quint32 ip, int port, qint64 nowNs)
 std::optional<qint64> PingCache::newestSentNs(quint32 ip, int port) const
 {
     QMutexLocker lock(&m_mutex);
-    const auto slot = m_newest.constFind(ipv4Key(ip, port));
-    if (slot == m_newest.cend())
+    const qint64 *slot = m_newest.find(ipv4Key(ip, port));
+    if (!slot)
         return std::nullopt;
     return m_order[size_t(*slot - 1 - m_base)].sentNs;
 }
@@ -89,8 +89,8 @@ void PingCache::addKey(quint64 key, qint64 sentNs)
         while (m_live > keep)
             dropOldest();
     }
-    if (m_newest.capacity() < kTrimAbove)
-        m_newest.reserve(kTrimAbove); // once: no rehashing while it fills
+    if (m_newest.empty())
+        m_newest.reserve(kTrimAbove); // no rehashing while it fills
     const qint64 seq = m_base + qint64(m_order.size());
     qint64 &newest = m_newest[key];
     const bool known = newest != 0;
@@ -106,8 +106,8 @@ void PingCache::addKey(quint64 key, qint64 sentNs)
 
 int PingCache::takeKey(quint64 key, qint64 nowNs)
 {
-    const auto slot = m_newest.find(key);
-    if (slot == m_newest.end())
+    qint64 *const slot = m_newest.find(key);
+    if (!slot)
         return kUnknownPing;
     // A reply answers something sent before it arrived. Read late, it may
     // find a newer query to the same peer (a retry sent meanwhile): paired
@@ -131,7 +131,7 @@ int PingCache::takeKey(quint64 key, qint64 nowNs)
     else if (entry->older >= m_base)
         *slot = entry->older + 1;
     else
-        m_newest.erase(slot);
+        m_newest.erase(key);
     // Every entry answered: the index is empty already and keeps its room.
     if (m_live == 0) {
         m_base += qint64(m_order.size());
@@ -152,9 +152,8 @@ void PingCache::dropOldest()
     // the peer's newest too, the peer is gone; otherwise its newer entry's
     // link now points before m_base, which reads as "none".
     const Entry &oldest = m_order.front();
-    const auto slot = m_newest.find(oldest.key);
-    if (slot != m_newest.end() && *slot - 1 == m_base)
-        m_newest.erase(slot);
+    if (const qint64 *slot = m_newest.find(oldest.key); slot && *slot - 1 == m_base)
+        m_newest.erase(oldest.key);
     m_order.pop_front();
     ++m_base;
     --m_live;
@@ -172,7 +171,7 @@ void PingCache::popDeadFront()
 void PingCache::compact()
 {
     std::deque<Entry> kept;
-    QHash<quint64, qint64> newest;
+    PeerTable<qint64> newest;
     newest.reserve(m_newest.size());
     const qint64 base = m_base + qint64(m_order.size()); // fresh numbers after every old one
     for (const Entry &e : m_order) {
@@ -185,7 +184,7 @@ void PingCache::compact()
     }
     m_order = std::move(kept);
     m_base = base;
-    m_newest = std::move(newest);
+    m_newest.swap(newest);
 }
 
 void PingCache::clear()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "engine/PeerTable.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
@@ -63,7 +65,7 @@ private:
     int m_live = 0;
     int m_trimAbove = kTrimAbove;
     // Each peer's newest entry: a reply finds its own at once.
-    QHash<quint64, qint64> m_newest;
+    PeerTable<qint64> m_newest;
     // Peers named by something other than dotted IPv4 text (none in the
     // engine's own traffic) get numbers of their own.
     QHash<QByteArray, quint32> m_names;

@@ -8,11 +8,12 @@ void RecentPeers::note(quint32 ip, int port, qint64 nowMs)
     if (m_currentStartMs < 0)
         m_currentStartMs = nowMs;
     if (m_current.size() >= kGenerationSize || nowMs - m_currentStartMs >= kGenerationMs) {
-        m_previous = std::move(m_current);
-        m_current = {};
+        // Both keep their room: the next generation fills as far.
+        m_previous.swap(m_current);
+        m_current.clear();
         m_currentStartMs = nowMs;
     }
-    m_current.insert(keyOf(ip, port));
+    m_current.tryEmplace(keyOf(ip, port));
 }
 
 bool RecentPeers::contains(quint32 ip, int port) const

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QSet>
+#include "engine/PeerTable.h"
+
 #include <QtGlobal>
 
 namespace vantix {
@@ -29,8 +30,12 @@ public:
 private:
     static quint64 keyOf(quint32 ip, int port) { return quint64(ip) << 16 | quint16(port); }
 
-    QSet<quint64> m_current;
-    QSet<quint64> m_previous;
+    // Keys only: a set.
+    struct Present
+    {
+    };
+    PeerTable<Present> m_current;
+    PeerTable<Present> m_previous;
     qint64 m_currentStartMs = -1;
 };
 

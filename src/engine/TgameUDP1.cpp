@@ -203,11 +203,11 @@ void TgameUDP1::notePendingInfo(quint32 ip, int port, const QByteArray &payload)
         return;
     if (m_pendingInfo.size() >= kPendingInfoCapacity) {
         const qint64 now = m_clock.elapsed();
-        m_pendingInfo.removeIf([now](const auto &it) { return now - it.value() > kPendingInfoMs; });
+        m_pendingInfo.removeIf([now](quint64, qint64 askedMs) { return now - askedMs > kPendingInfoMs; });
         if (m_pendingInfo.size() >= kPendingInfoCapacity)
             m_pendingInfo.clear();
     }
-    m_pendingInfo.insert(peerKey(ip, port), m_clock.elapsed());
+    m_pendingInfo[peerKey(ip, port)] = m_clock.elapsed();
 }
 
 bool TgameUDP1::prepare(Socket index, QByteArrayView host, int port, const QByteArray &data, Departure *out)
@@ -379,8 +379,8 @@ void TgameUDP1::receive(Socket index, const DatagramBatch::Received &datagram, q
     }
     if (challengeReplyCheck(*packet, datagram.ip, index == MainSocket))
         return;
-    if (hasHeader(packet->data, 'I') && !m_pendingInfo.isEmpty())
-        m_pendingInfo.remove(peerKey(datagram.ip, packet->port));
+    if (hasHeader(packet->data, 'I') && !m_pendingInfo.empty())
+        m_pendingInfo.erase(peerKey(datagram.ip, packet->port));
     const PacketSource source = index == DirectSocket ? PacketSource::Direct
                                 : index == JoinSocket ? PacketSource::Join
                                 : m_massQuery         ? PacketSource::MassQuery
@@ -443,11 +443,11 @@ bool TgameUDP1::challengeReplyCheck(const Tpacket &packet, quint32 ipNumber, boo
     m_composer.perProtocolQuery(ip, packet.port, queued, QByteArrayLiteral("SQ_CHALLENGED"));
     // Source servers since 2020 answer the info query itself with a
     // challenge and want it again with the challenge appended.
-    if (m_pendingInfo.isEmpty())
+    if (m_pendingInfo.empty())
         return true;
-    const auto pending = m_pendingInfo.find(peerKey(ipNumber, packet.port));
-    if (pending != m_pendingInfo.end() && nowMs - pending.value() <= kPendingInfoMs) {
-        m_pendingInfo.erase(pending);
+    const quint64 pendingKey = peerKey(ipNumber, packet.port);
+    if (const qint64 *askedMs = m_pendingInfo.find(pendingKey); askedMs && nowMs - *askedMs <= kPendingInfoMs) {
+        m_pendingInfo.erase(pendingKey);
         QByteArray retry;
         retry.reserve(kInfoQuery.size() + 1 + challenge.size());
         retry.append(kInfoQuery).append('\0').append(challenge);

@@ -3,6 +3,7 @@
 
 #include "engine/ChallengeStore.h"
 #include "engine/DatagramBatch.h"
+#include "engine/PeerTable.h"
 #include "engine/PingCache.h"
 #include "engine/QueryComposer.h"
 #include "engine/RecentPeers.h"
@@ -192,7 +193,7 @@ private:
     QTimer *m_armsHoldOff = nullptr;
     // Info queries sent without a challenge, so that a server answering one
     // with a challenge (Source since 2020) gets it again with the challenge.
-    QHash<quint64, qint64> m_pendingInfo;
+    PeerTable<qint64> m_pendingInfo;
     bool m_suspended = false;
     bool m_showUdpOut = false;
     std::atomic<bool> m_massQuery{false};

@@ -203,6 +203,20 @@ TEST(ChallengeStore, IsBounded)
     EXPECT_EQ(store.count(), ChallengeStore::kCapacity);
     EXPECT_FALSE(store.find(kServer, 0).has_value());
     EXPECT_TRUE(store.find(kServer, ChallengeStore::kCapacity + 99).has_value());
+
+    // The server heard from longest ago goes first, however early it came.
+    ChallengeStore refreshed;
+    for (int i = 0; i < ChallengeStore::kCapacity; ++i)
+        refreshed.store(kServer, i, "abcd", 0);
+    for (int round = 0; round < 3 * ChallengeStore::kCapacity; ++round)
+        refreshed.store(kServer, 0, QByteArray::number(round).right(4), round);
+    refreshed.store(kServer, ChallengeStore::kCapacity, "abcd", 0);
+    refreshed.store(kServer, ChallengeStore::kCapacity + 1, "abcd", 0);
+    EXPECT_EQ(refreshed.count(), ChallengeStore::kCapacity);
+    EXPECT_TRUE(refreshed.find(kServer, 0).has_value());
+    EXPECT_FALSE(refreshed.find(kServer, 1).has_value());
+    EXPECT_FALSE(refreshed.find(kServer, 2).has_value());
+    EXPECT_TRUE(refreshed.find(kServer, 3).has_value());
 }
 
 namespace {
