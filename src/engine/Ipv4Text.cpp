@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/Ipv4Text.h"
 
+#include <array>
+#include <cstring>
+
 namespace vantix::Ipv4Text {
 
 std::optional<quint32> parse(QByteArrayView text)
@@ -48,21 +51,46 @@ std::optional<quint32> parse(QByteArrayView text)
     return address;
 }
 
+namespace {
+
+// Every octet's digits, made once: each received datagram names its sender.
+struct Octet
+{
+    std::array<char, 3> digits{};
+    quint8 size = 0;
+};
+
+constexpr std::array<Octet, 256> kOctets = [] {
+    std::array<Octet, 256> table{};
+    for (int value = 0; value < 256; ++value) {
+        Octet &o = table[size_t(value)];
+        if (value >= 100)
+            o.digits[o.size++] = char('0' + value / 100);
+        if (value >= 10)
+            o.digits[o.size++] = char('0' + value / 10 % 10);
+        o.digits[o.size++] = char('0' + value % 10);
+    }
+    return table;
+}();
+
+} // namespace
+
 ShortString<15> format(quint32 address)
 {
-    char out[16];
-    int length = 0;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const int part = int((address >> shift) & 0xFF);
-        if (part >= 100)
-            out[length++] = char('0' + part / 100);
-        if (part >= 10)
-            out[length++] = char('0' + part / 10 % 10);
-        out[length++] = char('0' + part % 10);
-        if (shift > 0)
-            out[length++] = '.';
-    }
-    return ShortString<15>(QByteArrayView(out, length));
+    ShortString<15> text;
+    text.fillInPlace([address](char *out) {
+        int length = 0;
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            const Octet &o = kOctets[(address >> shift) & 0xFF];
+            // Three bytes always fit (15 = 4 x 3 + 3 dots); only o.size count.
+            std::memcpy(out + length, o.digits.data(), 3);
+            length += o.size;
+            if (shift > 0)
+                out[length++] = '.';
+        }
+        return length;
+    });
+    return text;
 }
 
 } // namespace vantix::Ipv4Text

@@ -12,8 +12,7 @@ namespace {
 
 // Calls f with every code of a protocol list, upper-cased (ASCII), in order.
 // Every queued server goes through here: no allocation for a usual list.
-template <typename F>
-void forEachCode(QByteArrayView protocols, F &&f)
+template <typename F> void forEachCode(QByteArrayView protocols, F &&f)
 {
     QVarLengthArray<char, 64> upper(protocols.size());
     for (qsizetype i = 0; i < protocols.size(); ++i) {
@@ -102,7 +101,7 @@ void QueryComposer::queryCodes(const QByteArray &address, int port, bool queued,
                                bool expandKeys)
 {
     forEachCode(protocols, [&](QByteArrayView code) {
-        if (const QueryProtocol *row = findQueryProtocol(std::string_view(code.data(), size_t(code.size())))) {
+        if (const QueryProtocol *row = rowFor(std::string_view(code.data(), size_t(code.size())))) {
             sendRow(*row, address, port, queued);
             return;
         }
@@ -114,6 +113,18 @@ void QueryComposer::queryCodes(const QByteArray &address, int port, bool queued,
         for (const QByteArray &gameCode : m_catalog->codesForMatchKey(code.toByteArray()))
             queryCodes(address, port, queued, gameCode, false);
     });
+}
+
+const QueryProtocol *QueryComposer::rowFor(std::string_view code)
+{
+    // A list queries one game over and over: the last row found is tried
+    // before the table is searched.
+    if (m_lastRow && m_lastRow->code == code)
+        return m_lastRow;
+    const QueryProtocol *row = findQueryProtocol(code);
+    if (row)
+        m_lastRow = row;
+    return row;
 }
 
 void QueryComposer::sendRow(const QueryProtocol &row, const QByteArray &address, int port, bool queued)

@@ -46,18 +46,23 @@ public:
     // its comma); codes with no row name games by match key.
     void perProtocolQuery(const QByteArray &address, int port, bool queued, const QByteArray &protocols);
 
+    // The datagrams of one protocol row (those wanted), as perProtocolQuery
+    // sends them for its code.
+    void sendRow(const QueryProtocol &row, const QByteArray &address, int port, bool queued);
+
     // The codes of a protocol list, upper-cased, in order.
     static QList<QByteArray> splitCodes(const QByteArray &protocols);
 
 private:
     void queryCodes(const QByteArray &address, int port, bool queued, const QByteArray &protocols,
                     bool expandKeys);
-    void sendRow(const QueryProtocol &row, const QByteArray &address, int port, bool queued);
     void probe(const QByteArray &address, int port, bool queued);
+    const QueryProtocol *rowFor(std::string_view code);
 
     QuerySink &m_sink;
     const GameCatalog *m_catalog = nullptr;
     bool m_smartQueryDisabled = false;
+    const QueryProtocol *m_lastRow = nullptr;
     bool m_detailsWanted = true;
     QByteArray m_defaultQueryType;
 };

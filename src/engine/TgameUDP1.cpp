@@ -33,7 +33,7 @@ quint64 peerKey(quint32 ip, int port)
 
 // Header of a reply, compared in place: building the prefix per datagram
 // cost more than the comparison.
-bool hasHeader(const QByteArray &data, char type)
+bool hasHeader(QByteArrayView data, char type)
 {
     return data.size() >= 5 && data.startsWith(QByteArrayView("\xFF\xFF\xFF\xFF", 4)) && data[4] == type;
 }
@@ -357,28 +357,33 @@ void TgameUDP1::receive(Socket index, const DatagramBatch::Received &datagram, q
         return; // the sockets are IPv4; nothing else can be answered or named
     ++m_packetsReceived;
     m_bytesReceived += datagram.data.size();
+    const int ping = m_pingCache.take(datagram.ip, datagram.port, arrivalNs);
+    // A challenge is answered here and goes no further: no record is made
+    // of it (half of a Source run's replies are challenges).
+    if (index != RconSocket && isChallengeReply(datagram.data)) {
+        if (!m_recentPeers.contains(datagram.ip, datagram.port)) {
+            // A challenge we never asked for: following it would send
+            // queries wherever the sender likes.
+            if (m_parser->showUdpIn())
+                debugLog(LevelUdpIn, QStringLiteral("UDP in from %1:%2 unsolicited challenge ignored")
+                                         .arg(Ipv4Text::format(datagram.ip).toString())
+                                         .arg(datagram.port));
+            return;
+        }
+        challengeReplyCheck(datagram.data, datagram.ip, datagram.port, index == MainSocket);
+        return;
+    }
     auto packet = std::make_unique<Tpacket>();
     packet->data = datagram.data.toByteArray();
     packet->ip = Ipv4Text::format(datagram.ip);
     packet->port = datagram.port;
-    packet->ping = m_pingCache.take(datagram.ip, datagram.port, arrivalNs);
+    packet->ping = ping;
     packet->time = arrivalTime(arrivalNs);
 
     if (index == RconSocket) {
         emit rconReply(std::shared_ptr<Tpacket>(std::move(packet)));
         return;
     }
-    if (isChallengeReply(packet->data) && !m_recentPeers.contains(datagram.ip, packet->port)) {
-        // A challenge we never asked for: following it would send
-        // queries wherever the sender likes.
-        if (m_parser->showUdpIn())
-            debugLog(LevelUdpIn, QStringLiteral("UDP in from %1:%2 unsolicited challenge ignored")
-                                     .arg(packet->ip.toString())
-                                     .arg(packet->port));
-        return;
-    }
-    if (challengeReplyCheck(*packet, datagram.ip, index == MainSocket))
-        return;
     if (hasHeader(packet->data, 'I') && !m_pendingInfo.empty())
         m_pendingInfo.erase(peerKey(datagram.ip, packet->port));
     const PacketSource source = index == DirectSocket ? PacketSource::Direct
@@ -420,33 +425,37 @@ std::optional<qint64> TgameUDP1::sinceLastSentNs(quint32 ip, int port) const
     return std::nullopt;
 }
 
-bool TgameUDP1::isChallengeReply(const QByteArray &data)
+bool TgameUDP1::isChallengeReply(QByteArrayView data)
 {
     return data.size() == 9 && hasHeader(data, 'A');
 }
 
-bool TgameUDP1::challengeReplyCheck(const Tpacket &packet, quint32 ipNumber, bool queued)
+bool TgameUDP1::challengeReplyCheck(QByteArrayView data, quint32 ipNumber, int port, bool queued)
 {
-    if (!isChallengeReply(packet.data))
+    if (!isChallengeReply(data))
         return false;
-    const QByteArrayView challenge = QByteArrayView(packet.data).sliced(5, 4);
+    const QByteArrayView challenge = data.sliced(5, 4);
     const qint64 nowMs = m_clock.elapsed();
-    const bool answer = m_challenges.store(ipNumber, packet.port, challenge, nowMs);
+    const bool answer = m_challenges.store(ipNumber, port, challenge, nowMs);
+    const ShortString<15> ipText = Ipv4Text::format(ipNumber);
     if (m_parser->showUdpIn())
         debugLog(LevelUdpIn, QStringLiteral("UDP in from %1:%2 type [SQ_CHALLENGEREPLY] %3")
-                                 .arg(packet.ip.toString())
-                                 .arg(packet.port)
-                                 .arg(QString::fromLatin1(packet.data)));
+                                 .arg(ipText.toString())
+                                 .arg(port)
+                                 .arg(QString::fromLatin1(data)));
     if (!answer)
         return true;
-    const QByteArray ip = packet.ip.bytes();
-    m_composer.perProtocolQuery(ip, packet.port, queued, QByteArrayLiteral("SQ_CHALLENGED"));
+    const QByteArray ip = ipText.bytes();
+    // The row is looked up once: every challenge of a run comes this way.
+    static const QueryProtocol *const challenged = findQueryProtocol("SQ_CHALLENGED");
+    m_composer.sendRow(*challenged, ip, port, queued);
     // Source servers since 2020 answer the info query itself with a
     // challenge and want it again with the challenge appended.
     if (m_pendingInfo.empty())
         return true;
-    const quint64 pendingKey = peerKey(ipNumber, packet.port);
-    if (const qint64 *askedMs = m_pendingInfo.find(pendingKey); askedMs && nowMs - *askedMs <= kPendingInfoMs) {
+    const quint64 pendingKey = peerKey(ipNumber, port);
+    if (const qint64 *askedMs = m_pendingInfo.find(pendingKey);
+        askedMs && nowMs - *askedMs <= kPendingInfoMs) {
         m_pendingInfo.erase(pendingKey);
         QByteArray retry;
         retry.reserve(kInfoQuery.size() + 1 + challenge.size());
@@ -454,11 +463,11 @@ bool TgameUDP1::challengeReplyCheck(const Tpacket &packet, quint32 ipNumber, boo
         if (queued) {
             auto p = std::make_unique<Tpacket>();
             p->data = std::move(retry);
-            p->ip = packet.ip;
-            p->port = packet.port;
+            p->ip = ipText;
+            p->port = port;
             queueQuery(std::move(p), QueuePosition::End);
         } else if (!m_composer.smartQueryDisabled()) {
-            sendDirect(ip, packet.port, retry);
+            sendDirect(ip, port, retry);
         }
     }
     return true;

@@ -116,7 +116,7 @@ public:
     QByteArray applyChallenge(std::optional<quint32> ip, int port, const QByteArray &payload) const;
     // A 9-byte challenge reply from the sender ip (as a number): stored and
     // answered; true when it was one.
-    bool challengeReplyCheck(const Tpacket &packet, quint32 ip, bool queued);
+    bool challengeReplyCheck(QByteArrayView data, quint32 ip, int port, bool queued);
     void storeSourceChallenge(const Tpacket &packet);
 
     QByteArray resolveHost(const QByteArray &name) const;
@@ -172,7 +172,7 @@ private:
     // Local time of a datagram read at nowNs.
     QDateTime arrivalTime(qint64 nowNs);
     void notePendingInfo(quint32 ip, int port, const QByteArray &payload);
-    static bool isChallengeReply(const QByteArray &data);
+    static bool isChallengeReply(QByteArrayView data);
 
     UdpEngineConfig m_config;
     std::array<UdpPort *, 4> m_sockets{};
