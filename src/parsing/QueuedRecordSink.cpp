@@ -11,8 +11,22 @@
 namespace vantix {
 
 QueuedRecordSink::QueuedRecordSink(RecordSink &target, QObject *context)
-    : m_target(target), m_context(context)
+    : m_target(target), m_state(std::make_shared<ContextState>())
 {
+    m_state->context = context;
+    if (context) {
+        // Direct: runs in the thread that deletes the context, before the
+        // context's posted events are removed.
+        m_destroyed = QObject::connect(context, &QObject::destroyed, [state = m_state] {
+            std::lock_guard guard(state->lock);
+            state->context = nullptr;
+        });
+    }
+}
+
+QueuedRecordSink::~QueuedRecordSink()
+{
+    QObject::disconnect(m_destroyed);
 }
 
 namespace {
@@ -47,10 +61,12 @@ private:
 
 template <typename F> void QueuedRecordSink::run(F &&step)
 {
-    QObject *context = m_context.data();
+    std::unique_lock standing(m_state->lock);
+    QObject *const context = m_state->context;
     if (!context)
         return;
     if (context->thread() == QThread::currentThread()) {
+        standing.unlock();
         step();
         return;
     }
@@ -63,6 +79,7 @@ template <typename F> void QueuedRecordSink::run(F &&step)
         QMetaObject::invokeMethod(
             context, [&step, notice = std::move(notice)] { step(); }, Qt::QueuedConnection);
     }
+    standing.unlock();
     std::unique_lock guard(completion->lock);
     completion->done.wait(guard, [&] { return completion->finished; });
 }

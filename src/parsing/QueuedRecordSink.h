@@ -3,7 +3,10 @@
 
 #include "parsing/RecordSink.h"
 
-#include <QPointer>
+#include <QMetaObject>
+
+#include <memory>
+#include <mutex>
 
 class QObject;
 
@@ -22,6 +25,9 @@ class QueuedRecordSink final : public RecordSink
 {
 public:
     QueuedRecordSink(RecordSink &target, QObject *context);
+    ~QueuedRecordSink() override;
+    QueuedRecordSink(const QueuedRecordSink &) = delete;
+    QueuedRecordSink &operator=(const QueuedRecordSink &) = delete;
 
     void updateServerList(ServerPtr record, PacketSource source, bool passesFilter) override;
     void updateServerListSingle(ServerPtr record, bool passesFilter) override;
@@ -34,8 +40,21 @@ public:
 private:
     template <typename F> void run(F &&step);
 
+    // Whether the context still stands. A call is posted under this lock,
+    // and the context's destroyed() takes it before its posted events are
+    // removed: a call is then either posted in time (and dropped with those
+    // events, which releases its worker) or not posted at all. Checking a
+    // guarded pointer first and posting after left a gap in which the
+    // context could go, and a call posted into that gap waited forever.
+    struct ContextState
+    {
+        std::mutex lock;
+        QObject *context = nullptr;
+    };
+
     RecordSink &m_target;
-    QPointer<QObject> m_context;
+    std::shared_ptr<ContextState> m_state;
+    QMetaObject::Connection m_destroyed;
 };
 
 } // namespace vantix
