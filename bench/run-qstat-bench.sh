@@ -6,6 +6,8 @@
 #        FARM          the simulated-server farm (default: $BUILD_DIR/bench/vantix-farm)
 #        VANTIX_QUERY  the vantix4-query binary (default: $BUILD_DIR/vantix4-query)
 #        MEASURE       the measuring launcher (default: $BUILD_DIR/bench/vantix-measure)
+#        QT_FLOOR      a program that only starts the Qt runtime (default:
+#                      $BUILD_DIR/bench/vantix-qt-floor; its row is left out when missing)
 #        RATE          --rate given to vantix4-query (default 40000: the fastest at which a
 #                      10 ms burst's replies still fit the socket buffer the kernel grants
 #                      here, so that they are read a burst at a time; CPU per reply falls
@@ -27,13 +29,20 @@
 # Each tool's start-up (an empty list, nothing sent) is measured in the same run. It is
 # part of every figure above; the last ratio column takes it out of both tools' CPU, so
 # that the cost of the replies themselves can be compared where start-up weighs most
-# (1,000 servers: loading the Qt runtime costs us about 1.5 ms more than qstat's start).
+# (1,000 servers: starting the Qt runtime cost 1.5 ms more than qstat's start on one machine
+# here, and 13 ms more on another whose page faults cost ten times as much).
+# Beside them runs a program that does nothing but start the Qt runtime: the floor
+# under any Qt program's CPU. The last table takes it from a third of qstat's CPU
+# for each work and shares what is left among the replies: a Qt-based tool that
+# spends more than that on each reply cannot reach a third of qstat's CPU per
+# reply on this machine, however short its own start.
 set -euo pipefail
 REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$REPO/build}"
 FARM="${FARM:-$BUILD_DIR/bench/vantix-farm}"
 QUERY="${VANTIX_QUERY:-$BUILD_DIR/vantix4-query}"
 MEASURE="${MEASURE:-$BUILD_DIR/bench/vantix-measure}"
+QT_FLOOR="${QT_FLOOR:-$BUILD_DIR/bench/vantix-qt-floor}"
 RATE="${RATE:-40000}"
 REPEAT_SMALL="${REPEAT_SMALL:-5}"
 Q3_PORT="${Q3_PORT:-27960}"
@@ -111,26 +120,46 @@ median_run() { # file
 }
 
 # Each tool's own start-up: an empty list, so nothing is sent; the median of
-# REPEAT_SMALL runs of each, alternating. Sets QSTART and VSTART (CPU seconds).
+# REPEAT_SMALL runs of each, alternating, and of the Qt runtime alone. Sets
+# QSTART, VSTART and FLOOR (CPU seconds; FLOOR is empty without its program).
 startup_pair() {
   local i
   : >"$WORK/empty.txt"
   : >"$WORK/qstat.runs"
   : >"$WORK/vantix.runs"
+  : >"$WORK/floor.runs"
   for ((i = 0; i < REPEAT_SMALL; i++)); do
     timed quakestat -raw , -nh -default q3s "${QFAST[@]}" -f "$WORK/empty.txt"
     cat "$WORK/measure.txt" >>"$WORK/qstat.runs"
     timed "$QUERY" --quiet --csv --game Q3 --rate "$RATE" --file "$WORK/empty.txt"
     cat "$WORK/measure.txt" >>"$WORK/vantix.runs"
+    if [ -x "$QT_FLOOR" ]; then
+      timed "$QT_FLOOR"
+      cat "$WORK/measure.txt" >>"$WORK/floor.runs"
+    fi
   done
-  QSTART=$(startup_row "qstat fast" "$WORK/qstat.runs")
-  VSTART=$(startup_row "vantix4-query" "$WORK/vantix.runs")
+  QSTART=$(startup_row "qstat fast: start-up only, empty list" "$WORK/qstat.runs")
+  VSTART=$(startup_row "vantix4-query: start-up only, empty list" "$WORK/vantix.runs")
+  FLOOR=""
+  [ -s "$WORK/floor.runs" ] &&
+    FLOOR=$(startup_row "the Qt runtime alone: a program that only starts it" "$WORK/floor.runs")
+  return 0
 }
-startup_row() { # tool runs-file: the row goes to fd 3 (the table), the median CPU seconds to stdout
+startup_row() { # label runs-file: the row goes to fd 3 (the table), the median CPU seconds to stdout
   sort -k2 -g "$2" | awk -v t="$1" -v n="$REPEAT_SMALL" '{line[NR] = $0} END {
     split(line[int((NR + 1) / 2)], f, " ");
-    printf "| %s: start-up only, empty list (median of %d runs) | 0 | %.3f | %.4f | - | %.1f | - |\n", t, n, f[1], f[2], f[3] / 1024 >"/dev/fd/3";
+    printf "| %s (median of %d runs) | 0 | %.3f | %.4f | - | %.1f | - |\n", t, n, f[1], f[2], f[3] / 1024 >"/dev/fd/3";
     printf "%.6f\n", f[2] }'
+}
+# A third of qstat's CPU for a work, less the Qt runtime's start, per reply: what
+# a Qt program may spend on each reply to stay within a third of qstat's CPU; and
+# what we spend on each, our own start taken out.
+budget() { # label
+  [ -n "$FLOOR" ] && [ "$ANSWERED" -gt 0 ] || return 0
+  awk -v l="$1" -v q="$QCPU" -v f="$FLOOR" -v v="$CPU" -v s="$VSTART" -v a="$ANSWERED" \
+    'BEGIN { left = (q / 3 - f) * 1e6 / a; ours = (v - s) * 1e6 / a;
+             printf "| %s | %.1f | %.1f | %.1f | %.1f | %s |\n", l, q * 1000 / 3, f * 1000, left, ours,
+             (ours <= left) ? "yes" : (left <= 0 ? "no: the Qt runtime alone is above it" : "no") }' >>"$WORK/budget.md"
 }
 
 pair() { # label servers qstat-type vantix-game -- farm options
@@ -157,6 +186,7 @@ pair() { # label servers qstat-type vantix-game -- farm options
   median_run "$WORK/vantix.runs"
   row "vantix4-query --rate $RATE: $label"
   ratio "$label"
+  budget "$label"
 }
 
 master_pair() { # label loss -- farm options
@@ -180,6 +210,8 @@ echo "| tool: work | servers | wall s | CPU s | CPU µs/reply | max RSS MB | ans
 echo "|---|---|---|---|---|---|---|"
 echo "| work | wall ratio | CPU ratio | CPU/reply ratio | RSS ratio | answered difference | CPU/reply ratio, start-up taken out |" >"$WORK/ratios.md"
 echo "|---|---|---|---|---|---|---|" >>"$WORK/ratios.md"
+echo "| work | a third of qstat's CPU, ms | the Qt runtime's start, ms | left per reply, µs | vantix4-query per reply without its start, µs | within |" >"$WORK/budget.md"
+echo "|---|---|---|---|---|---|" >>"$WORK/budget.md"
 startup_pair 3>&1
 
 Q3=(--ports "$Q3_PORT")
@@ -208,3 +240,8 @@ esac; done
 echo
 echo "Ratios (vantix4-query / qstat; below 1 is better, except answered):"
 cat "$WORK/ratios.md"
+if [ -n "$FLOOR" ] && [ "$(wc -l <"$WORK/budget.md")" -gt 2 ]; then
+  echo
+  echo "A third of qstat's CPU, less the start of the Qt runtime alone, per reply (the runs above):"
+  cat "$WORK/budget.md"
+fi
