@@ -20,8 +20,6 @@ bool ChallengeStore::store(quint32 ip, int port, QByteArrayView challenge, qint6
 {
     QMutexLocker lock(&m_mutex);
     const auto bytes = challengeBytes(challenge);
-    if (m_index.empty())
-        m_index.reserve(kCapacity + 1); // no growing while a list fills it
     const Peer peer = peerOf(ip, port);
     const auto [entry, added] = m_index.tryEmplace(peer);
     if (added) {
