@@ -80,7 +80,7 @@ TEST(PeerTable, HoldsTheSameAsAPlainMapThroughAnyMixOfOperations)
     }
 }
 
-TEST(PeerTable, GrowsPastItsReserveAndKeepsRoomWhenCleared)
+TEST(PeerTable, GrowsPastItsReserveAndIsEmptyAndUsableWhenCleared)
 {
     PeerTable<int> table;
     table.reserve(10);
